@@ -1,0 +1,69 @@
+// Drives a running kinshu.exe from outside its process, as a user or another
+// program would: finds its window, types and pastes into the entry box,
+// presses the buttons, reads the list back from the program's memory, and
+// answers its message boxes.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace driver {
+
+// kinshu.exe beside the folder of the running program: the build folder's
+// layout (build/windows/kinshu.exe, build/windows/tests/*.exe).
+std::string DefaultProgramPath();
+
+struct MessageBox {
+  std::string caption;
+  std::string text;
+  bool ownedByMain;
+};
+
+class Kinshu {
+public:
+  // Starts the program with the given command-line arguments and waits for
+  // its main window; ok() tells whether it appeared.
+  explicit Kinshu(const std::string& arguments = "",
+                  const std::string& program = DefaultProgramPath());
+  // Ends a program that is still running.
+  ~Kinshu();
+  Kinshu(const Kinshu&) = delete;
+  Kinshu& operator=(const Kinshu&) = delete;
+
+  bool ok() const { return m_main != NULL; }
+  HWND main() const { return m_main; }
+  HWND control(int id) const { return GetDlgItem(m_main, id); }
+  DWORD processId() const { return m_process.dwProcessId; }
+
+  std::string Title() const;
+  std::string EntryText() const;
+  // Sets the entry box's text, as a paste or another program does.
+  void Paste(const std::string& text);
+  // Sends the characters one by one, as the keyboard does.
+  void Type(const std::string& keys);
+  // Clicks a button and waits until the program has handled the click,
+  // answering every message box it shows meanwhile with OK.
+  void Click(int id);
+  // The message boxes answered since the last call.
+  std::vector<MessageBox> TakeBoxes();
+
+  int Rows() const;
+  std::string Cell(int row, int column) const;
+  // Texts of a row from its label (column 0) to the 1-yen column (11).
+  std::vector<std::string> Row(int row) const;
+
+  // Waits for the process to end; its exit code, or -1 when it did not end
+  // within timeoutMs.
+  int WaitForExit(DWORD timeoutMs = 10000);
+
+private:
+  void AnswerBoxes();
+
+  PROCESS_INFORMATION m_process;
+  HWND m_main;
+  std::vector<MessageBox> m_boxes;
+};
+
+} // namespace driver
