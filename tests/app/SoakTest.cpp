@@ -1,0 +1,215 @@
+// A long session in one window: 5,000 Inputs of random typed, pasted and bad
+// texts, interleaved with 200 Totals. Every row is then checked against a
+// model kept by the test itself, and the window must not have leaked a GDI
+// or USER object.
+#include "app/MainWindowFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const long long kMax = LLONG_MAX;
+const long long kMin = LLONG_MIN;
+
+struct ModelRow {
+  bool sum;
+  long long amount;
+  long long counts[10]; // 1 yen .. 10,000 yen
+};
+
+// Greedy change-making, largest piece first, on the magnitude: for these
+// denominations the same as the place-by-place breakdown.
+ModelRow Numbered(long long amount) {
+  static const long long yen[10] = {1,   5,    10,   50,   100,
+                                    500, 1000, 2000, 5000, 10000};
+  ModelRow r = {false, amount, {}};
+  long long rest = amount < 0 ? -amount : amount;
+  for (int i = 9; i >= 0; --i) {
+    r.counts[i] = rest / yen[i];
+    rest %= yen[i];
+    if (amount < 0)
+      r.counts[i] = -r.counts[i];
+  }
+  return r;
+}
+
+bool Add(long long* sum, long long v) {
+  if ((v > 0 && *sum > kMax - v) || (v < 0 && *sum < kMin - v))
+    return false;
+  *sum += v;
+  return true;
+}
+
+// The SUM row of every row so far; false when a sum leaves 64 bits.
+bool Sums(const std::vector<ModelRow>& rows, ModelRow* out) {
+  *out = ModelRow{true, 0, {}};
+  for (const ModelRow& r : rows) {
+    if (!Add(&out->amount, r.amount))
+      return false;
+    for (int k = 0; k < 10; ++k)
+      if (!Add(&out->counts[k], r.counts[k]))
+        return false;
+  }
+  return true;
+}
+
+struct Session {
+  std::mt19937 random{20261209};
+  int Uniform(int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(random);
+  }
+};
+
+// What the process holds: GDI and USER objects as Windows counts them (Wine
+// answers 0 for both), and what Wine does count: kernel handles and the
+// windows of this thread with all their children.
+struct Holdings {
+  DWORD gdi, user, handles, windows;
+  bool operator==(const Holdings& o) const {
+    return gdi == o.gdi && user == o.user && handles == o.handles &&
+           windows == o.windows;
+  }
+};
+
+BOOL CALLBACK CountWindow(HWND hwnd, LPARAM count) {
+  ++*reinterpret_cast<DWORD*>(count);
+  EnumChildWindows(hwnd, CountWindow, count);
+  return TRUE;
+}
+
+Holdings Held() {
+  Holdings h = {GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS),
+                GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), 0, 0};
+  GetProcessHandleCount(GetCurrentProcess(), &h.handles);
+  EnumThreadWindows(GetCurrentThreadId(), CountWindow,
+                    reinterpret_cast<LPARAM>(&h.windows));
+  return h;
+}
+
+TEST(Soak, FiveThousandInputsAndTwoHundredTotals) {
+  const auto started = std::chrono::steady_clock::now();
+  win32test::MessageBoxCatcher catcher;
+  MainWindowFixture w;
+  ShowWindow(w.hwnd, SW_SHOW);
+  Session s;
+  std::vector<ModelRow> model;
+  int typed = 0, pasted = 0, bad = 0, totals = 0, failedTotals = 0;
+  Holdings afterFirst = {};
+  size_t boxes = 0;
+
+  for (int input = 1; input <= 5000; ++input) {
+    long long expected = 0; // 0: the Input must fail
+    const int kind = s.Uniform(0, 99);
+    if (kind < 40) {
+      // Typed: digits only reach the box, at most 10 of them.
+      std::string digits;
+      const int length = s.Uniform(1, 10);
+      for (int i = 0; i < length; ++i)
+        digits += static_cast<char>('0' + s.Uniform(0, 9));
+      w.Paste("");
+      w.Type(digits + "x-");
+      const long long value = std::stoll(digits);
+      expected = value <= INT_MAX ? value : 0;
+      ++typed;
+    } else if (kind < 75) {
+      // Pasted: a sign, white space before and letters after, as people
+      // paste from other programs.
+      const int value = s.Uniform(-999999999, INT_MAX);
+      const char* before[] = {"", " ", "\t", "+", ""};
+      const char* after[] = {"", "yen", " 1", ".50", ""};
+      std::string text = std::to_string(value);
+      if (value > 0)
+        text = before[s.Uniform(0, 4)] + text;
+      text += after[s.Uniform(0, 4)];
+      w.Paste(text);
+      expected = value;
+      ++pasted;
+    } else {
+      const char* texts[] = {"",
+                             "abc",
+                             "-",
+                             "+",
+                             "   ",
+                             "0",
+                             "000",
+                             "2147483648",
+                             "-2147483649",
+                             "\x82\x50",
+                             "99999999999999999999"};
+      w.Paste(texts[s.Uniform(0, 10)]);
+      ++bad;
+    }
+    w.Command(IDC_INPUT);
+    if (expected != 0) {
+      model.push_back(Numbered(expected));
+      ASSERT_EQ(boxes, catcher.boxes.size()) << "Input " << input;
+    } else {
+      ASSERT_EQ(++boxes, catcher.boxes.size()) << "Input " << input;
+      EXPECT_EQ("Error", catcher.boxes.back().text);
+    }
+    ASSERT_EQ(static_cast<int>(model.size()), w.Rows()) << "Input " << input;
+    if (model.size() == 1 && afterFirst.windows == 0)
+      afterFirst = Held();
+
+    if (input % 25 == 0) {
+      ModelRow sums;
+      const bool fits = Sums(model, &sums);
+      w.Command(IDC_TOTAL);
+      ++totals;
+      if (fits) {
+        model.push_back(sums);
+        ASSERT_EQ(boxes, catcher.boxes.size()) << "Total " << totals;
+      } else {
+        ++failedTotals;
+        ASSERT_EQ(++boxes, catcher.boxes.size()) << "Total " << totals;
+        EXPECT_EQ("Calculation", catcher.boxes.back().caption);
+      }
+      ASSERT_EQ(static_cast<int>(model.size()), w.Rows()) << "Total " << totals;
+    }
+  }
+
+  // Every row as the model has it.
+  int numbered = 0;
+  for (size_t r = 0; r < model.size(); ++r) {
+    const std::vector<std::string> got = w.Row(static_cast<int>(r));
+    const ModelRow& m = model[r];
+    std::vector<std::string> want = {m.sum ? "SUM" : std::to_string(r + 1),
+                                     std::to_string(m.amount)};
+    for (int k = 9; k >= 0; --k)
+      want.push_back(std::to_string(m.counts[k]));
+    ASSERT_EQ(want, got) << "row " << r;
+    numbered += m.sum ? 0 : 1;
+  }
+
+  const Holdings atEnd = Held();
+  EXPECT_EQ(afterFirst.gdi, atEnd.gdi) << "GDI objects leaked";
+  EXPECT_EQ(afterFirst.user, atEnd.user) << "USER objects leaked";
+  EXPECT_EQ(afterFirst.handles, atEnd.handles) << "kernel handles leaked";
+  EXPECT_EQ(afterFirst.windows, atEnd.windows) << "windows leaked";
+  EXPECT_GT(failedTotals, 0) << "the sums should have passed 64 bits";
+
+  PostMessageA(w.hwnd, WM_COMMAND, IDC_CLOSE, 0);
+  EXPECT_EQ(0, RunLoopWithSafetyTimer());
+
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+          .count();
+  std::printf("soak: 5000 Inputs (%d typed, %d pasted, %d bad), %d Totals "
+              "(%d refused past 64 bits), %d numbered rows, %zu rows in all, "
+              "held GDI %lu, USER %lu, handles %lu, windows %lu before and "
+              "after, in %.1f s\n",
+              typed, pasted, bad, totals, failedTotals, numbered, model.size(),
+              static_cast<unsigned long>(atEnd.gdi),
+              static_cast<unsigned long>(atEnd.user),
+              static_cast<unsigned long>(atEnd.handles),
+              static_cast<unsigned long>(atEnd.windows), seconds);
+}
+
+} // namespace
