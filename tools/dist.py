@@ -10,6 +10,10 @@
                                   dist/signatures/VERSION/kinshu.exe.pem, the
                                   signature of SIGNED.exe, where SIGNED.exe is
                                   this commit's kinshu.exe and a signature
+  tools/dist --release-notes [VERSION]
+                                  the version's section of CHANGELOG.md (by
+                                  default the version in project()), which
+                                  must be there and dated
 
 The zip holds kinshu.exe, the user's read-me (Japanese, then English; UTF-8
 with a byte-order mark and CRLF, as Notepad reads it), LICENSE.txt,
@@ -227,6 +231,36 @@ def project_url():
         raise Failed("KINSHU_PROJECT_URL must be https:// and a plain path "
                      "(letters, digits and . _ ~ - /); it is not")
     return url or None
+
+
+def changelog():
+    """CHANGELOG.md's sections: (version, date, the section's text) for each
+    "## [X.Y.Z] - YYYY-MM-DD", newest first; the date is None where the
+    heading has none or a word instead (Unreleased)."""
+    with open(os.path.join(ROOT, "CHANGELOG.md"), encoding="utf-8") as f:
+        text = f.read()
+    heading = re.compile(r"^## \[([0-9.]+|Unreleased)\](?: - (\S+))?[ \t]*$", re.M | re.A)
+    found = list(heading.finditer(text))
+    sections = []
+    for m, following in zip(found, found[1:] + [None]):
+        end = following.start() if following else len(text)
+        body = re.split(r"^\[[^]\n]*\]: ", text[m.end():end], maxsplit=1, flags=re.M)[0]
+        date = m[2] if m[2] and re.fullmatch(r"\d{4}-\d\d-\d\d", m[2], re.A) else None
+        sections.append((m[1], date, body.strip("\n")))
+    return sections
+
+
+def release_notes(version):
+    """A version's section of CHANGELOG.md, for its release; Failed where
+    the section is missing, empty or not dated."""
+    section = next((s for s in changelog() if s[0] == version), None)
+    if section is None or not section[2].strip():
+        raise Failed(f"CHANGELOG.md has no notes for {version}: a release needs its "
+                     f"section \"## [{version}] - YYYY-MM-DD\"")
+    if section[1] is None:
+        raise Failed(f"CHANGELOG.md's section for {version} has no date: date it "
+                     "(YYYY-MM-DD) on the day of the release")
+    return section[2]
 
 
 # ------------------------------------------------------- Authenticode, read
@@ -586,17 +620,35 @@ def buildinfo_text(version, commit, when, url, signature, packages, name):
     return ("\r\n".join(lines) + "\r\n").encode("utf-8")
 
 
-def readme_text(version, when, url, signature):
+def date_ja(date):
+    year, month, day = (int(n) for n in date.split("-"))
+    return f"{year}年{month}月{day}日"
+
+
+def readme_text(version, url, signature):
     """The user's read-me from dist/README.txt.in: @VERSION@, @DATE@,
-    @DATE_JA@, @PROJECT_URL@ and @PUBLISHER@ filled in. A line that starts
-    with @URL@ is kept only where the build knows the project's address, and
-    one with @NO_URL@ only where it does not; @SIGNED@ and @UNSIGNED@ as
+    @DATE_JA@ (the version's date in CHANGELOG.md), @PROJECT_URL@ and
+    @PUBLISHER@ filled in, and a line @HISTORY_JA@ or @HISTORY_EN@ made a
+    line for each dated version of CHANGELOG.md. A line that starts with
+    @URL@ is kept only where the build knows the project's address, and one
+    with @NO_URL@ only where it does not; @SIGNED@ and @UNSIGNED@ as
     kinshu.exe is signed or not. UTF-8 with a byte-order mark, CRLF."""
-    day = time.gmtime(when)
+    sections = changelog()
+    dated = [(v, d) for v, d, _ in sections if d]
+    if not any(v == version for v, _, _ in sections):
+        raise Failed(f"CHANGELOG.md has no section for {version}, whose read-me "
+                     "takes its date and history from there")
+    date = dict(dated).get(version)
+    history = {
+        "@HISTORY_JA@": [f"・{date_ja(d)} バージョン {v}" + ("（最初の公開版）" if i == len(dated) - 1
+                                                         else "") for i, (v, d) in enumerate(dated)],
+        "@HISTORY_EN@": [f"- {v} ({d})" + (": the first release." if i == len(dated) - 1 else "")
+                         for i, (v, d) in enumerate(dated)]}
     keep = {"@URL@": bool(url), "@NO_URL@": not url,
             "@SIGNED@": bool(signature), "@UNSIGNED@": not signature}
-    values = {"@VERSION@": version, "@DATE@": time.strftime("%Y-%m-%d", day),
-              "@DATE_JA@": f"{day.tm_year}年{day.tm_mon}月{day.tm_mday}日",
+    values = {"@VERSION@": version,
+              "@DATE@": date or "not released (a development build)",
+              "@DATE_JA@": date_ja(date) if date else "未公開（開発版）",
               "@PROJECT_URL@": url or "",
               "@PUBLISHER@": signature["Publisher"] if signature else ""}
     with open(os.path.join(ROOT, "dist", "README.txt.in"), encoding="utf-8") as f:
@@ -608,6 +660,9 @@ def readme_text(version, when, url, signature):
             if not keep[condition]:
                 continue
             line = line[len(condition):]
+        if line in history:
+            out += history[line]
+            continue
         for name, value in values.items():
             line = line.replace(name, value)
         out.append(line)
@@ -715,6 +770,16 @@ def build_targets(*targets):
     return version, build
 
 
+def project_version():
+    """The version in project() of CMakeLists.txt, without configuring."""
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+        m = re.search(r"^project\(kinshu VERSION ([0-9]+\.[0-9]+\.[0-9]+)[ )]", f.read(),
+                      re.M | re.A)
+    if not m:
+        raise Failed("CMakeLists.txt's project() names no version X.Y.Z")
+    return m[1]
+
+
 def source_date():
     """SOURCE_DATE_EPOCH where it is set, else the date of the last commit (a
     checkout of depth 1 has it): without either, the zip could not be made
@@ -781,7 +846,7 @@ def build_release(ca):
     when = source_date()
     commit = current_commit()
     with locked(os.path.join(ROOT, "build", "dist.lock"), "another tools/dist in this tree"):
-        version, build = build_targets("kinshu", "acceptance_tests")
+        version, build = build_targets("kinshu", "acceptance_tests", "kinshu_picture")
         name = f"kinshu-{version}-win32"
         out = os.path.join(ROOT, "build", "dist")
         stage = os.path.join(out, name)
@@ -805,7 +870,7 @@ def build_release(ca):
             files = {"kinshu.exe": f.read()}
         with open(os.path.join(ROOT, "LICENSE"), "rb") as f:
             files["LICENSE.txt"] = f.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
-        files["README.txt"] = readme_text(version, when, url, signature)
+        files["README.txt"] = readme_text(version, url, signature)
         files["BUILDINFO.txt"] = buildinfo_text(version, commit, when, url, signature,
                                                 toolchain(signature is not None), name)
         files["SHA256SUMS"] = sums_text(files).encode("ascii")
@@ -989,6 +1054,7 @@ def verify(zip_path, ca):
 USAGE = """usage: tools/dist [--ca FILE]
        tools/dist --verify ZIP [--ca FILE]
        tools/dist --detach-signature SIGNED.exe [--ca FILE]
+       tools/dist --release-notes [VERSION]
 --verify exits 0 verified, 1 failed, 3 not verified here (other packages),
 4 nothing compared (the commit is not here, or its rebuild failed here);
 2 is this usage."""
@@ -1008,7 +1074,8 @@ def main(argv):
             rest.append(argv.pop(0))
     mode = rest[0] if rest else None
     if (mode in ("--verify", "--detach-signature") and len(rest) != 2) or (
-            mode not in (None, "--verify", "--detach-signature")):
+            mode == "--release-notes" and len(rest) > 2) or (
+            mode not in (None, "--verify", "--detach-signature", "--release-notes")):
         print(USAGE, file=sys.stderr)
         return 2
     if ca and not os.path.isfile(ca):
@@ -1017,6 +1084,9 @@ def main(argv):
     try:
         if mode == "--verify":
             return verify(os.path.abspath(rest[1]), ca)
+        if mode == "--release-notes":
+            print(release_notes(rest[1] if len(rest) == 2 else project_version()))
+            return 0
         if mode == "--detach-signature":
             detach_signature(os.path.abspath(rest[1]), ca or SYSTEM_CA)
         else:

@@ -46,6 +46,7 @@ public:
 
   bool ok() const { return m_main != NULL; }
   HWND main() const { return m_main; }
+  HANDLE process() const { return m_process.hProcess; }
   HWND control(int id) const { return GetDlgItem(m_main, id); }
 
   // The title as the program's code page made it: its ANSI bytes as this
