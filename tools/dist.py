@@ -6,6 +6,9 @@
                                   builds the commit that ZIP's BUILDINFO.txt
                                   names again, from a clean worktree, and
                                   compares it with ZIP file by file
+  tools/dist --rebuild [--ca FILE]
+                                  the zip's bytes without the release's
+                                  checks: what --verify runs in the worktree
   tools/dist --detach-signature SIGNED.exe [--ca FILE]
                                   dist/signatures/VERSION/kinshu.exe.pem, the
                                   signature of SIGNED.exe, where SIGNED.exe is
@@ -21,10 +24,10 @@ BUILDINFO.txt (the commit, the source date, the Debian release, the versions
 of the packages that decide the bytes, the signature where there is one, and
 how to build it again) and SHA256SUMS of the four. Before anything is
 zipped, the staged kinshu.exe itself passes the release check and the tests
-from outside under Wine: the exe in the zip is the one they ran. The entries
-are dated from the commit (or SOURCE_DATE_EPOCH), in a fixed order, with
-fixed attributes, so that the same commit built with the same packages gives
-the same bytes.
+from outside under Wine: the exe in the zip is the one they ran. The zip has
+one form (zip_layout): the entries dated from the commit (or
+SOURCE_DATE_EPOCH), in a fixed order, with fixed attributes, so that the
+same commit built with the same packages gives the same bytes.
 
 Where dist/signatures/VERSION/kinshu.exe.pem exists, that detached
 Authenticode signature is attached to the staged kinshu.exe before anything
@@ -36,23 +39,32 @@ project's address (https:// and a plain path): the read-me then names it,
 and BUILDINFO.txt records it, as the bytes depend on it.
 
 The zip given to --verify is a stranger's: it is read in memory, never
-extracted, and nothing read from it reaches a shell; every field of its
-BUILDINFO.txt must have its one form. Exit codes:
+extracted, and nothing read from it reaches a shell. It must be in the one
+form that tools/dist writes, byte for byte, so that every zip reader finds
+in it the files that the verify read, and every field of its BUILDINFO.txt
+must have its one form. Only a commit that a branch or tag of this clone
+holds is built, with the caller's git configuration left out, and the
+rebuild runs no program (no Wine, no display). Exit codes:
   0  verified: kinshu.exe, README.txt and LICENSE.txt are the rebuild's,
      SHA256SUMS holds, BUILDINFO.txt differs at most in the record of the
-     machine (the Debian release and the package versions)
-  1  failed: the zip is not what its commit builds, or not a well-formed
-     release zip, or it cannot be built again
+     machine (the Debian release and the package versions), the commit is
+     the tag vVERSION's and the read-me's project page is the clone's origin
+  1  failed: the zip is not what its commit builds, or not a release zip in
+     its one form, or its commit is on no branch or tag of this clone
   2  usage
-  3  not verified here: only kinshu.exe differs, and so do packages that
-     decide its bytes (each is named)
+  3  not verified: only kinshu.exe differs, and this machine has other
+     versions of the packages that decide its bytes (each is named)
   4  nothing could be compared: the commit is not in this clone, or the
      rebuild failed on this machine; no evidence against the zip
+  5  not the release: the files are what the commit builds, but the commit
+     is not the tag vVERSION's, or the read-me sends its users to another
+     project page than this clone's origin
 
 Everything that builds runs with Debian's tools only: PATH is the system's,
 and the environment holds none of the caller's compiler, linker or Python
 variables. Every run has its own Wine prefix and display; a rebuild has its
-own worktree; all are stopped and removed however the run ends.
+own worktree and HOME; all are stopped and removed however the run ends, or
+what could not be removed is named.
 """
 
 import contextlib
@@ -60,7 +72,6 @@ import datetime
 import fcntl
 import glob
 import hashlib
-import io
 import os
 import re
 import shutil
@@ -70,7 +81,7 @@ import subprocess
 import sys
 import tempfile
 import time
-import zipfile
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 SYSTEM_PATH = "/usr/sbin:/usr/bin:/sbin:/bin"
@@ -88,8 +99,9 @@ EXE_PACKAGES = (
     "cmake", "ninja-build", "osslsigncode")
 MAX_ENTRY = 4 << 20  # bytes: a release's largest file is a few dozen KiB
 
-FOLDER = re.compile(r"kinshu-(\d+\.\d+\.\d+)-win32")
+FOLDER = re.compile(r"kinshu-([0-9]+\.[0-9]+\.[0-9]+)-win32")
 URL = re.compile(r"https://[A-Za-z0-9.-]+(:[0-9]{1,5})?(/[A-Za-z0-9._~-]+)*")
+DATE_TIME = r"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"
 HEX40 = r"[0-9a-f]{40}"
 HEX64 = r"[0-9a-f]{64}"
 UNCOMMITTED = ", with changes that are not committed"
@@ -99,14 +111,14 @@ TEXT = r"[^\x00-\x1f\x7f]{1,400}"  # a printable line
 FIELDS = {
     "Commit": re.compile(rf"({HEX40}|{re.escape(NO_GIT)})({re.escape(UNCOMMITTED)})?"),
     "Source date": re.compile(
-        r"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) UTC \(SOURCE_DATE_EPOCH=(\d{1,11})\)"),
-    "Built on": re.compile(r"Debian \d{1,3} \([a-z]{1,20}\)"),
+        rf"({DATE_TIME}) UTC \(SOURCE_DATE_EPOCH=([0-9]{{1,11}})\)"),
+    "Built on": re.compile(r"Debian [0-9]{1,3} \([a-z]{1,20}\)"),
     "Project page": URL,
     "Signed": re.compile(r"yes|no"),
     "Unsigned exe": re.compile(rf"SHA-256 {HEX64}"),
     "Signer": re.compile(TEXT),
     "Certificate": re.compile(rf"SHA-256 {HEX64}"),
-    "Signing time": re.compile(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC|none"),
+    "Signing time": re.compile(rf"{DATE_TIME} UTC|none"),
     "Timestamp": re.compile(TEXT),
 }
 # The record of the machine: it may differ between builds of the same bytes.
@@ -115,7 +127,7 @@ MACHINE_FIELDS = ("Built on",)
 EXE_FIELDS = ("Unsigned exe",)
 PACKAGE = re.compile(r"  ([a-z0-9][a-z0-9+.-]{0,60}) +([0-9][A-Za-z0-9.+~:-]{0,60})")
 PACKAGES_HEADING = "The Debian packages whose versions decide the bytes:"
-HEADING = re.compile(r"kinshu (\d+\.\d+\.\d+) for 32-bit Windows: how this zip was built")
+HEADING = re.compile(r"kinshu ([0-9]+\.[0-9]+\.[0-9]+) for 32-bit Windows: how this zip was built")
 
 
 class Failed(Exception):
@@ -164,8 +176,8 @@ def run(args, cwd=ROOT, env=None, log=None, check=True, capture=False, tail=40):
     return result
 
 
-def git(*args, cwd=ROOT):
-    return run(["git", *args], cwd=cwd, capture=True, check=False)
+def git(*args, cwd=ROOT, env=None):
+    return run(["git", *args], cwd=cwd, env=env, capture=True, check=False)
 
 
 @contextlib.contextmanager
@@ -245,7 +257,7 @@ def changelog():
     for m, following in zip(found, found[1:] + [None]):
         end = following.start() if following else len(text)
         body = re.split(r"^\[[^]\n]*\]: ", text[m.end():end], maxsplit=1, flags=re.M)[0]
-        date = m[2] if m[2] and re.fullmatch(r"\d{4}-\d\d-\d\d", m[2], re.A) else None
+        date = m[2] if m[2] and re.fullmatch(r"[0-9]{4}-[0-9][0-9]-[0-9][0-9]", m[2], re.A) else None
         sections.append((m[1], date, body.strip("\n")))
     return sections
 
@@ -421,11 +433,16 @@ def signature_in(exe):
 
 def signature_covers(exe):
     """Whether the signature in EXE signs EXE's own bytes, and what it says;
-    raises ValueError where there is no readable signature."""
-    pkcs7 = signature_in(exe)
-    if pkcs7 is None:
-        raise ValueError("it carries no signature")
-    info = describe_signature(pkcs7)
+    raises ValueError, saying why, where there is no readable signature."""
+    try:
+        pkcs7 = signature_in(exe)
+        if pkcs7 is None:
+            raise ValueError("it carries no signature")
+        info = describe_signature(pkcs7)
+    except (IndexError, KeyError, StopIteration, struct.error, UnicodeDecodeError) as e:
+        raise ValueError(f"its signature cannot be read ({type(e).__name__})")
+    except subprocess.CalledProcessError:
+        raise ValueError("openssl cannot read the signer's certificate")
     if info["algorithm"] is None:
         raise ValueError("its signature uses a digest algorithm unknown here")
     return authenticode_digest(exe, info["algorithm"]) == info["digest"], info
@@ -446,30 +463,32 @@ def last_error(output):
     return (errors or lines or ["no output"])[-1][-300:]
 
 
-def attach(signature_pem, unsigned, out, ca):
+def attach(signature_pem, unsigned, out, ca, shown=None):
     """Attaches a detached signature to an unsigned exe and checks the result:
     the signature signs its bytes, and osslsigncode finds it valid, chained
-    to a CA of the bundle CA. Raises Failed, saying why, otherwise."""
+    to a CA of the bundle CA. Raises Failed, saying why of SHOWN (the file
+    the signature came from), otherwise."""
+    shown = shown or rel(signature_pem)
     if os.path.exists(out):
         os.remove(out)
     r = subprocess.run(["osslsigncode", "attach-signature", "-sigin", signature_pem,
                         "-CAfile", ca, "-in", unsigned, "-out", out],
                        stdin=subprocess.DEVNULL, capture_output=True, env=clean_env())
     if not os.path.exists(out):
-        raise Failed(f"the signature {rel(signature_pem)} cannot be attached: "
+        raise Failed(f"the signature {shown} cannot be attached: "
                      + last_error(r.stdout + r.stderr))
     with open(out, "rb") as f:
         signed = f.read()
     try:
         covered, info = signature_covers(signed)
     except ValueError as e:
-        raise Failed(f"{rel(signature_pem)} is no signature that can be read: {e}")
+        raise Failed(f"{shown} is no signature that can be read: {e}")
     if not covered:
-        raise Failed(f"{rel(signature_pem)} signs other bytes than this kinshu.exe's: "
+        raise Failed(f"{shown} signs other bytes than this kinshu.exe's: "
                      "it is the signature of another build")
     valid, why = osslsigncode_verify(out, ca)
     if not valid:
-        raise Failed(f"{rel(signature_pem)} does not verify with {ca}: {why}")
+        raise Failed(f"{shown} does not verify with {ca}: {why}")
     return signed, info
 
 
@@ -482,42 +501,140 @@ def rel(path):
 
 
 class Release:
-    """A release zip, read in memory: its folder's name, its five files and
-    its BUILDINFO.txt's fields."""
+    """A release zip, read in memory: its bytes, its folder's name, its five
+    files and its BUILDINFO.txt's fields."""
 
-    def __init__(self, folder, files):
-        self.folder, self.files = folder, files
-        self.info = parse_buildinfo(files["BUILDINFO.txt"])
+    def __init__(self, data, shown):
+        self.data = data
+        self.folder, self.files, stamp = parse_zip(data, shown)
+        check_sums(self.files)
+        self.info = parse_buildinfo(self.files["BUILDINFO.txt"])
+        if stamp != dos_time(int(self.info["epoch"])):
+            raise Failed(f"{shown}: its entries are not dated with the source date that its "
+                         "BUILDINFO.txt gives, as tools/dist dates them")
 
 
 def read_zip(path):
-    """Reads a zip that may come from anyone, without extracting it: exactly
-    the five files in one folder kinshu-X.Y.Z-win32, each once, each of a
-    sane size, and SHA256SUMS holding for the four others. Raises Failed."""
+    """Reads a zip that may come from anyone, without extracting it (see
+    parse_zip). Raises Failed, naming PATH."""
     try:
-        z = zipfile.ZipFile(path)
-    except (OSError, zipfile.BadZipFile) as e:
-        raise Failed(f"{path} is not a zip that can be read: {e}")
-    with z:
-        names = [i.filename for i in z.infolist()]
-        folders = {n.partition("/")[0] for n in names}
-        folder = folders.pop() if len(folders) == 1 else None
-        wanted = sorted(f"{folder}/{f}" for f in FILES)
-        if folder is None or not FOLDER.fullmatch(folder) or sorted(names) != wanted:
-            shown = ", ".join(repr(n)[:80] for n in names[:8])
-            raise Failed(f"the zip must hold exactly {', '.join(FILES)} in one folder "
-                         f"kinshu-X.Y.Z-win32, each once; it holds {shown}")
-        files = {}
-        for info in z.infolist():
-            if info.file_size > MAX_ENTRY:
-                raise Failed(f"{info.filename!r} is {info.file_size} bytes, more than "
-                             "a release's file can be")
-            try:
-                files[info.filename.partition("/")[2]] = z.read(info)
-            except (zipfile.BadZipFile, OSError, RuntimeError, ValueError) as e:
-                raise Failed(f"{info.filename!r} cannot be read from the zip: {e}")
-    check_sums(files)
-    return Release(folder, files)
+        with open(path, "rb") as f:
+            data = f.read(MAX_ZIP + 1)
+    except OSError as e:
+        raise Failed(f"{path} cannot be read: {e.strerror}")
+    if len(data) > MAX_ZIP:
+        raise Failed(f"{path} is larger than a release's zip can be")
+    return Release(data, path)
+
+
+# The zip's one form, which write_zip makes and parse_zip alone accepts: the
+# five files in FILES's order in one folder, each a local header without an
+# extra field and its deflated data, then one central directory in the same
+# order and its end record, without a comment. Every field is fixed but the
+# names, sizes, CRCs and offsets, so that every zip reader (Info-ZIP's unzip,
+# libarchive, 7-Zip, Windows) finds the same files in it.
+LOCAL = struct.Struct("<4s2B4HL2L2H")
+CENTRAL = struct.Struct("<4s4B4HL2L5H2L")
+END = struct.Struct("<4s4H2LH")
+DEFLATED, ZIP_VERSION, ARCHIVE_BIT = 8, 20, 0x20
+MAX_ZIP = len(FILES) * MAX_ENTRY
+
+
+def dos_time(when):
+    """A time as a zip entry's MS-DOS time and date, which hold 1980 to 2107."""
+    t = time.gmtime(when)
+    if not 1980 <= t.tm_year <= 2107:
+        raise Failed(f"the source date {when} is not between 1980 and 2107, which a zip can hold")
+    return ((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec // 2),
+            ((t.tm_year - 1980) << 9) | (t.tm_mon << 5) | t.tm_mday)
+
+
+def zip_layout(folder, entries, stamp):
+    """The zip's bytes, of ENTRIES (name, CRC, size, deflated data) dated
+    STAMP; and where each part starts, for saying where another zip is not
+    in this form."""
+    local, central, parts = bytearray(), bytearray(), []
+    for i, (name, crc, size, data) in enumerate(entries):
+        n = f"{folder}/{name}".encode("ascii")
+        central += CENTRAL.pack(b"PK\1\2", ZIP_VERSION, 0, ZIP_VERSION, 0, 0, DEFLATED, *stamp,
+                                crc, len(data), size, len(n), 0, 0, 0, 0, ARCHIVE_BIT,
+                                len(local)) + n
+        parts += [(len(local), f"entry {i + 1}'s header"),
+                  (len(local) + LOCAL.size + len(n), f"entry {i + 1}'s data")]
+        local += LOCAL.pack(b"PK\3\4", ZIP_VERSION, 0, 0, DEFLATED, *stamp, crc, len(data),
+                            size, len(n), 0) + n + data
+    parts += [(len(local), "the central directory"),
+              (len(local) + len(central), "the end record")]
+    end = END.pack(b"PK\5\6", 0, 0, len(entries), len(entries), len(central), len(local), 0)
+    return bytes(local + central + end), parts
+
+
+def zip_data(folder, files, when):
+    """The zip of FILES, deflated as zlib's level 9 makes it, dated WHEN."""
+    entries = []
+    for f in FILES:
+        deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+        entries.append((f, zlib.crc32(files[f]), len(files[f]),
+                        deflate.compress(files[f]) + deflate.flush()))
+    return zip_layout(folder, entries, dos_time(when))[0]
+
+
+def write_zip(path, folder, files, when):
+    with open(path, "wb") as f:
+        f.write(zip_data(folder, files, when))
+
+
+def parse_zip(data, shown):
+    """The folder, the five files and the entries' date of a zip in the one
+    form of zip_layout, and in no other: its entries are read one after the
+    other from its first byte, the zip of what they hold is laid out again,
+    and it must be the very bytes given. Raises Failed, saying where SHOWN
+    is not in that form."""
+    entries, at, folder, stamp = [], 0, None, None
+    try:
+        for i, f in enumerate(FILES):
+            if data[at:at + 4] != b"PK\3\4":
+                raise Failed(f"{shown} is not in the form that tools/dist writes: "
+                             f"entry {i + 1} does not start at byte {at}")
+            *_, t, d, crc, packed, size, name_length, extra = LOCAL.unpack_from(data, at)
+            name = data[at + LOCAL.size:at + LOCAL.size + name_length]
+            if folder is None:
+                folder = name.partition(b"/")[0].decode("ascii", "replace")
+                if not FOLDER.fullmatch(folder):
+                    raise Failed(f"{shown} does not hold one folder kinshu-X.Y.Z-win32: its "
+                                 f"first entry is {name[:80]!r}")
+            if name != f"{folder}/{f}".encode("ascii"):
+                raise Failed(f"{shown} must hold exactly {', '.join(FILES)} in this order in "
+                             f"its folder: entry {i + 1} is {name[:80]!r}")
+            if max(packed, size) > MAX_ENTRY:
+                raise Failed(f"{shown}: {f} is larger than a release's file can be")
+            start = at + LOCAL.size + name_length + extra
+            entries.append((f, crc, size, data[start:start + packed]))
+            stamp = stamp or (t, d)
+            at = start + packed
+    except struct.error:
+        raise Failed(f"{shown} ends within an entry: it is not a whole zip")
+    canonical, parts = zip_layout(folder, entries, stamp)
+    if canonical != data:
+        at = next((i for i, (a, b) in enumerate(zip(canonical, data)) if a != b),
+                  min(len(canonical), len(data)))
+        where = ("after its end record" if at >= len(canonical) else
+                 next(what for start, what in reversed(parts) if start <= at))
+        raise Failed(f"{shown} is not in the form that tools/dist writes (one directory, no "
+                     "extra field, data descriptor, zip64 record or comment, one date, "
+                     f"nothing before or after): it differs at byte {at}, in {where}")
+    files = {}
+    for f, crc, size, packed in entries:
+        inflate = zlib.decompressobj(-15)
+        try:
+            files[f] = inflate.decompress(packed, MAX_ENTRY + 1)
+        except zlib.error as e:
+            raise Failed(f"{shown}: {f} cannot be decompressed: {e}")
+        if not inflate.eof or inflate.unused_data or inflate.unconsumed_tail or len(
+                files[f]) != size or zlib.crc32(files[f]) != crc:
+            raise Failed(f"{shown}: {f} is not the {size} bytes with the CRC that its "
+                         "headers give")
+    return folder, files, stamp
 
 
 def sums_text(files):
@@ -571,17 +688,22 @@ def parse_buildinfo(data):
         if name not in info:
             raise Failed(f"BUILDINFO.txt has no field {name!r}")
     date, epoch = FIELDS["Source date"].fullmatch(info["Source date"]).groups()
-    if time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(int(epoch))) != date:
+    try:
+        written = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(int(epoch)))
+    except (OverflowError, OSError, ValueError):
+        written = None
+    if written != date:
         raise Failed("BUILDINFO.txt's source date and SOURCE_DATE_EPOCH disagree")
+    dos_time(int(epoch))
     info["epoch"] = epoch
     at += 1
     if at < len(lines) and lines[at] == PACKAGES_HEADING:
         at += 1
         while at < len(lines) and lines[at] != "":
             m = PACKAGE.fullmatch(lines[at])
-            if not m:
+            if not m or m[1] in dict(info["packages"]):
                 raise Failed(f"BUILDINFO.txt has a package line that is not a Debian "
-                             f"package and version: {lines[at][:100]!r}")
+                             f"package and version, once: {lines[at][:100]!r}")
             info["packages"].append((m[1], m[2]))
             at += 1
     info["rest"] = lines[at:]
@@ -669,19 +791,6 @@ def readme_text(version, url, signature):
     return "\ufeff".encode("utf-8") + ("\r\n".join(out) + "\r\n").encode("utf-8")
 
 
-def write_zip(path, folder, files, when):
-    """The zip: the files in a fixed order, dated WHEN, with no Unix owner
-    or mode, compressed alike every time."""
-    date = time.gmtime(when)[:6]
-    with zipfile.ZipFile(path, "w") as z:
-        for f in FILES:
-            info = zipfile.ZipInfo(f"{folder}/{f}", date_time=date)
-            info.compress_type = zipfile.ZIP_DEFLATED
-            info.create_system = 0  # MS-DOS
-            info.external_attr = 0x20  # the archive bit only
-            z.writestr(info, files[f], compresslevel=9)
-
-
 # ---------------------------------------------------------- the verdicts
 
 
@@ -706,6 +815,10 @@ def compare(theirs, ours):
     machine = [(n, t.get(n, "(none)"), o.get(n, "(none)")) for n in MACHINE_FIELDS
                if t.get(n) != o.get(n)]
     mine, yours = dict(o["packages"]), dict(t["packages"])
+    # The packages that decide kinshu.exe are the rebuild's to name: a zip
+    # that names others (osslsigncode for an unsigned exe) differs in them.
+    if {p for p in mine if p in EXE_PACKAGES} != {p for p in yours if p in EXE_PACKAGES}:
+        fields.append("the packages that decide kinshu.exe")
     machine += [(p, yours.get(p, "(none)"), mine.get(p, "(none)"))
                 for p in sorted(set(mine) | set(yours)) if mine.get(p) != yours.get(p)]
     record = [f"  {n}: the zip {a}, the rebuild {b}" for n, a, b in machine]
@@ -735,10 +848,12 @@ def compare(theirs, ours):
         return 1, lines, ["FAILED: kinshu.exe differs, though the packages that decide "
                           "its bytes are those the zip names: it is not what its "
                           "commit builds"]
-    return 3, lines, ["NOT VERIFIED here: only kinshu.exe differs, and so do the "
-                      "packages that decide its bytes: "
-                      + ", ".join(n for n, _, _ in deciding) + ". Build it where they "
-                      "have the versions that BUILDINFO.txt names"]
+    return 3, lines, ["NOT VERIFIED: nothing was verified. kinshu.exe differs from the "
+                      "rebuild's, and this machine has other versions of the packages "
+                      "that decide its bytes than the zip names: "
+                      + ", ".join(f"{n} (the zip {a}, here {b})" for n, a, b in deciding)
+                      + ". Only a rebuild with the versions that the zip's BUILDINFO.txt "
+                      "names can tell whether its kinshu.exe is what its commit builds"]
 
 
 # ------------------------------------------------------------- building
@@ -765,7 +880,7 @@ def build_targets(*targets):
     with open(f"{build}-build.log", "w") as log:
         run(["cmake", "--build", "--preset", PRESET, "--target", *targets], log=log)
     version = cache_value(build, "CMAKE_PROJECT_VERSION")
-    if not re.fullmatch(r"\d+\.\d+\.\d+", version):
+    if not re.fullmatch(r"[0-9]+\.[0-9]+\.[0-9]+", version):
         raise Failed(f"project()'s version {version!r} is not X.Y.Z")
     return version, build
 
@@ -791,7 +906,7 @@ def source_date():
         if not when:
             raise Failed("no git history here to date the zip's entries from: set "
                          "SOURCE_DATE_EPOCH to the sources' date (seconds since 1970)")
-    if not re.fullmatch(r"\d{1,11}", when):
+    if not re.fullmatch(r"[0-9]{1,11}", when):
         raise Failed("SOURCE_DATE_EPOCH must be a number of seconds since 1970")
     return int(when)
 
@@ -841,12 +956,15 @@ def check_staged(build, exe):
         run([wine_run, "--stop"], env=env, check=False, capture=True)
 
 
-def build_release(ca):
+def build_release(ca, gate=True):
+    """The release zip; with GATE false (what --verify runs in a zip's
+    worktree) the same bytes, without the release's checks."""
     url = project_url()
     when = source_date()
     commit = current_commit()
     with locked(os.path.join(ROOT, "build", "dist.lock"), "another tools/dist in this tree"):
-        version, build = build_targets("kinshu", "acceptance_tests", "kinshu_picture")
+        targets = ("kinshu", "acceptance_tests", "kinshu_picture") if gate else ("kinshu",)
+        version, build = build_targets(*targets)
         name = f"kinshu-{version}-win32"
         out = os.path.join(ROOT, "build", "dist")
         stage = os.path.join(out, name)
@@ -877,7 +995,8 @@ def build_release(ca):
         for f in FILES[1:]:
             with open(os.path.join(stage, f), "wb") as w:
                 w.write(files[f])
-        check_staged(build, exe)
+        if gate:
+            check_staged(build, exe)
         write_zip(f"{stage}.zip", name, files, when)
         with open(f"{stage}.zip", "rb") as f:
             digest = hashlib.sha256(f.read()).hexdigest()
@@ -893,8 +1012,11 @@ def take_signature(signed_path, unsigned, ca):
     bundle CA; and what the signature says. Raises Failed, saying what
     differs, otherwise."""
     signed_path = os.path.abspath(signed_path)
-    with open(signed_path, "rb") as f:
-        signed = f.read()
+    try:
+        with open(signed_path, "rb") as f:
+            signed = f.read()
+    except OSError as e:
+        raise Failed(f"{signed_path} cannot be read: {e.strerror}")
     with open(unsigned, "rb") as f:
         own = f.read()
     try:
@@ -909,9 +1031,11 @@ def take_signature(signed_path, unsigned, ca):
                      f"kinshu.exe has SHA-256 {hashlib.sha256(own).hexdigest()})")
     with tempfile.TemporaryDirectory() as work:
         pem = os.path.join(work, "kinshu.exe.pem")
-        run(["osslsigncode", "extract-signature", "-pem", "-in", signed_path, "-out", pem],
-            capture=True)
-        attached, _ = attach(pem, unsigned, os.path.join(work, "attached.exe"), ca)
+        if run(["osslsigncode", "extract-signature", "-pem", "-in", signed_path, "-out", pem],
+               capture=True, check=False).returncode != 0:
+            raise Failed(f"the signature cannot be taken from {signed_path}")
+        attached, _ = attach(pem, unsigned, os.path.join(work, "attached.exe"), ca,
+                             shown=f"the signature in {signed_path}")
         if attached != signed:
             at = next((i for i, (a, b) in enumerate(zip(attached, signed)) if a != b),
                       min(len(attached), len(signed)))
@@ -941,40 +1065,55 @@ def detach_signature(signed_path, ca):
 # ------------------------------------------------------------ verifying
 
 
-def stop_wine_under(folder):
-    """Ends every Wine server and Xvfb that a build under FOLDER started."""
-    for state in sorted(glob.glob(os.path.join(folder, "build", "*", ".wine-run"))):
-        prefix = os.path.join(os.path.dirname(state), "wineprefix")
-        run([os.path.join(ROOT, "tools", "wine-run"), "--stop"],
-            env=clean_env(KINSHU_WINEPREFIX=prefix), check=False, capture=True)
+def isolated_env(home, **extra):
+    """The environment of what --verify runs: clean, with a HOME of its own
+    and none of the caller's git configuration (core.autocrlf, for one,
+    would change the files checked out)."""
+    return clean_env(HOME=home, GIT_CONFIG_NOSYSTEM="1", GIT_CONFIG_GLOBAL="/dev/null", **extra)
 
 
-def rebuild(theirs, ca):
-    """The zip that the commit's own tools/dist makes in a fresh worktree,
-    with the zip's source date and project page; the worktree, its Wine and
-    its display are gone when this returns, however it returns."""
+@contextlib.contextmanager
+def signals_held():
+    """Ctrl-C, SIGTERM and SIGHUP wait until the block ends, so that a
+    clean-up is not cut short however many arrive; then they take effect."""
+    held = {signal.SIGINT, signal.SIGTERM, signal.SIGHUP}
+    signal.pthread_sigmask(signal.SIG_BLOCK, held)
+    try:
+        yield
+    finally:
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, held)
+
+
+LEFT_BEHIND = []  # what a clean-up could not remove
+
+
+def rebuild(theirs, ca, home):
+    """The zip that the commit's own tools/dist --rebuild makes (the build,
+    the signature where one is committed, the zip; none of the release's
+    checks) in a fresh worktree, with the zip's source date and project
+    page; the worktree is gone when this returns, however it returns."""
     info = theirs.info
     commit = info["Commit"]
-    verify_dir = os.path.join(ROOT, "build", "verify")
-    os.makedirs(verify_dir, exist_ok=True)
-    here = tempfile.mkdtemp(prefix=f"{commit[:12]}-", dir=verify_dir)
-    lock = f"{verify_dir}.lock"
+    work = os.path.dirname(home)
+    here = os.path.join(work, "tree")
+    lock = os.path.join(ROOT, "build", "verify.lock")
+    env = isolated_env(home)
     child = None
     try:
         with locked(lock, "another run's worktree"):
-            r = git("worktree", "add", "--quiet", "--detach", here, commit)
+            r = git("worktree", "add", "--quiet", "--detach", here, commit, env=env)
         if r.returncode != 0:
             raise CannotCompare("git could not check the commit out: "
                                 + r.stdout.decode("utf-8", "replace").strip())
         url = info.get("Project page")
         say(f"building {commit} again in {here}, with SOURCE_DATE_EPOCH={info['epoch']}"
             + (f" and KINSHU_PROJECT_URL={url}" if url else ""))
-        args = [os.path.join(here, "tools", "dist")]
+        args = [os.path.join(here, "tools", "dist"), "--rebuild"]
         if ca and info.get("Signed") == "yes":
             args += ["--ca", ca]
         child = subprocess.Popen(args, cwd=here, stdin=subprocess.DEVNULL,
-                                 env=clean_env(SOURCE_DATE_EPOCH=info["epoch"],
-                                               KINSHU_PROJECT_URL=url),
+                                 env=isolated_env(home, SOURCE_DATE_EPOCH=info["epoch"],
+                                                  KINSHU_PROJECT_URL=url),
                                  start_new_session=True)
         code = child.wait()
         child = None
@@ -988,17 +1127,60 @@ def rebuild(theirs, ca):
         with open(made, "rb") as f:
             return f.read()
     finally:
-        if child is not None and child.poll() is None:
-            os.killpg(child.pid, signal.SIGTERM)
-            try:
-                child.wait(30)
-            except subprocess.TimeoutExpired:
-                os.killpg(child.pid, signal.SIGKILL)
-        stop_wine_under(here)
-        with locked(lock, "another run's worktree"):
-            git("worktree", "remove", "--force", here)
-            shutil.rmtree(here, ignore_errors=True)
-            git("worktree", "prune")
+        with signals_held():
+            if child is not None and child.poll() is None:
+                os.killpg(child.pid, signal.SIGTERM)
+                try:
+                    child.wait(30)
+                except subprocess.TimeoutExpired:
+                    os.killpg(child.pid, signal.SIGKILL)
+                    child.wait()
+            with locked(lock, "another run's worktree"):
+                git("worktree", "remove", "--force", here, env=env)
+                shutil.rmtree(work, ignore_errors=True)
+                git("worktree", "prune", env=env)
+                listed = git("worktree", "list", "--porcelain", env=env).stdout.decode(
+                    "utf-8", "replace")
+            for what, left in ((f"the folder {work}", os.path.exists(work)),
+                               (f"the worktree {here} (git worktree prune)",
+                                f"worktree {here}\n" in listed)):
+                if left:
+                    LEFT_BEHIND.append(what)
+                    say(f"could not remove {what}: remove it by hand")
+
+
+def github_address(url):
+    """A GitHub repository's address in its one https form, from the forms
+    that git remotes and project pages use; other addresses as they are."""
+    m = re.fullmatch(r"(?:https://|ssh://git@|git@)github\.com[:/]([^/]+)/([^/]+?)(?:\.git)?/?",
+                     url, re.A | re.I)
+    return f"https://github.com/{m[1]}/{m[2]}".lower() if m else url.rstrip("/")
+
+
+def release_lines(info):
+    """What makes a zip this clone's release, beyond its bytes: the tag of
+    its version on its commit, and its read-me's project page this clone's
+    origin. The lines that say so, and what is not so."""
+    env = isolated_env(os.devnull)
+    tag = f"v{info['version']}"
+    r = git("rev-parse", "--verify", "--quiet", f"refs/tags/{tag}^{{commit}}", env=env)
+    tagged = r.stdout.decode().strip() if r.returncode == 0 else None
+    lines, not_so = [], []
+    if tagged == info["Commit"]:
+        lines.append(f"tag {tag}:       this commit, the release {info['version']}")
+    else:
+        lines.append(f"tag {tag}:       " + (f"commit {tagged}, not this one" if tagged else
+                                             "not in this clone"))
+        not_so.append(f"its commit is not the tag {tag}'s")
+    page = info.get("Project page")
+    r = git("remote", "get-url", "origin", env=env)
+    origin = r.stdout.decode("utf-8", "replace").strip() if r.returncode == 0 else ""
+    lines.append(f"project page:  {page or '(none: the read-me names no address)'}")
+    if page and github_address(page) != github_address(origin):
+        lines.append(f"               NOT this clone's origin ({origin or 'none'}): the "
+                     "read-me sends its users to that other address")
+        not_so.append("its read-me names another project page than this clone's origin")
+    return lines, not_so
 
 
 def verify(zip_path, ca):
@@ -1022,15 +1204,30 @@ def verify(zip_path, ca):
         for field in ("Signer", "Certificate", "Signing time", "Timestamp"):
             if signature[field] != info.get(field):
                 raise Failed(f"its BUILDINFO.txt's {field!r} is not what the signature says")
-    if git("cat-file", "-e", f"{info['Commit']}^{{commit}}").returncode != 0:
-        raise CannotCompare(f"commit {info['Commit']} is not in this clone: fetch it "
-                            f"(git fetch origin {info['Commit']}) or clone the whole "
-                            "repository")
+    commit = info["Commit"]
+    env = isolated_env(os.devnull)
+    if git("cat-file", "-e", f"{commit}^{{commit}}", env=env).returncode != 0:
+        raise CannotCompare(f"commit {commit} is not in this clone: fetch the project's "
+                            "tags (git fetch --tags origin) or clone the whole repository")
+    # Only a commit that a branch or tag of this clone holds is built: the
+    # zip does not choose which code runs here.
+    refs = git("for-each-ref", "--contains", commit, "--format=%(refname)",
+               "refs/heads", "refs/tags", "refs/remotes", env=env).stdout.split()
+    if not refs:
+        raise Failed(f"commit {commit} is on no branch or tag of this clone: it is no "
+                     "release of this project, and its code is not run")
+    verify_dir = os.path.join(ROOT, "build", "verify")
+    os.makedirs(verify_dir, exist_ok=True)
+    home = os.path.join(tempfile.mkdtemp(prefix=f"{commit[:12]}-", dir=verify_dir), "home")
+    os.makedirs(home)
     try:
-        ours = read_zip(io.BytesIO(rebuild(theirs, ca)))
+        ours = Release(rebuild(theirs, ca, home), "the rebuild's zip")
     except Failed as e:
-        raise CannotCompare(f"the rebuild's own zip cannot be read: {e}")
+        raise CannotCompare(str(e))
     code, lines, verdict = compare(theirs, ours)
+    if ours.data == theirs.data:
+        lines.append("the zip:       byte for byte the rebuild's zip, SHA-256 "
+                     + hashlib.sha256(theirs.data).hexdigest())
     if signed:
         with tempfile.TemporaryDirectory() as work:
             exe = os.path.join(work, "kinshu.exe")
@@ -1044,6 +1241,11 @@ def verify(zip_path, ca):
             # this CA: the zip's is another, or broken.
             lines.append(f"the signature does NOT verify with {ca or SYSTEM_CA}: {why}")
             code, verdict = 1, ["FAILED: the signature of its kinshu.exe is not valid"]
+    more, not_so = release_lines(info)
+    lines += more
+    if code == 0 and not_so:
+        code, verdict = 5, [f"NOT THE RELEASE: kinshu.exe, README.txt and LICENSE.txt are "
+                            f"what commit {commit} builds, but " + "; and ".join(not_so)]
     say(*lines, *verdict)
     return code
 
@@ -1053,10 +1255,12 @@ def verify(zip_path, ca):
 
 USAGE = """usage: tools/dist [--ca FILE]
        tools/dist --verify ZIP [--ca FILE]
+       tools/dist --rebuild [--ca FILE]
        tools/dist --detach-signature SIGNED.exe [--ca FILE]
        tools/dist --release-notes [VERSION]
---verify exits 0 verified, 1 failed, 3 not verified here (other packages),
-4 nothing compared (the commit is not here, or its rebuild failed here);
+--verify exits 0 verified, 1 failed, 3 not verified (other packages here),
+4 nothing compared (the commit is not here, or its rebuild failed here),
+5 not the release (not the tag's commit, or another project page);
 2 is this usage."""
 
 
@@ -1074,8 +1278,8 @@ def main(argv):
             rest.append(argv.pop(0))
     mode = rest[0] if rest else None
     if (mode in ("--verify", "--detach-signature") and len(rest) != 2) or (
-            mode == "--release-notes" and len(rest) > 2) or (
-            mode not in (None, "--verify", "--detach-signature", "--release-notes")):
+            mode == "--release-notes" and len(rest) > 2) or (mode == "--rebuild" and len(rest) != 1) or (
+            mode not in (None, "--verify", "--detach-signature", "--release-notes", "--rebuild")):
         print(USAGE, file=sys.stderr)
         return 2
     if ca and not os.path.isfile(ca):
@@ -1090,7 +1294,7 @@ def main(argv):
         if mode == "--detach-signature":
             detach_signature(os.path.abspath(rest[1]), ca or SYSTEM_CA)
         else:
-            build_release(ca or SYSTEM_CA)
+            build_release(ca or SYSTEM_CA, gate=mode != "--rebuild")
         return 0
     except Failed as e:
         say(f"FAILED: {e}")
@@ -1098,8 +1302,12 @@ def main(argv):
     except CannotCompare as e:
         say(f"NOTHING COMPARED: {e}. This says nothing against the zip")
         return 4
+    except OSError as e:
+        say(f"FAILED: {e.filename or 'a file'}: {e.strerror}")
+        return 1
     except KeyboardInterrupt:
-        say("interrupted; what it started has been stopped and removed")
+        say("interrupted; what it started has been stopped"
+            + (", but not all removed: see above" if LEFT_BEHIND else " and removed"))
         return 130
 
 
