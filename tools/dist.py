@@ -397,8 +397,8 @@ def describe_signature(pkcs7):
 def pe_layout(exe):
     """The offsets of a PE file's checksum and of its certificate table's
     directory entry, and the table's offset and size."""
-    pe = struct.unpack_from("<I", exe, 0x3C)[0]
-    if exe[pe:pe + 4] != b"PE\0\0":
+    pe = struct.unpack_from("<I", exe, 0x3C)[0] if len(exe) >= 0x40 else 0
+    if exe[:2] != b"MZ" or exe[pe:pe + 4] != b"PE\0\0":
         raise ValueError("it is not a PE file")
     optional = pe + 24
     magic = struct.unpack_from("<H", exe, optional)[0]
@@ -440,7 +440,8 @@ def signature_covers(exe):
             raise ValueError("it carries no signature")
         info = describe_signature(pkcs7)
     except (IndexError, KeyError, StopIteration, struct.error, UnicodeDecodeError) as e:
-        raise ValueError(f"its signature cannot be read ({type(e).__name__})")
+        raise ValueError(f"its certificate table is not a PKCS #7 signature that can be read "
+                         f"({type(e).__name__})")
     except subprocess.CalledProcessError:
         raise ValueError("openssl cannot read the signer's certificate")
     if info["algorithm"] is None:
@@ -1050,6 +1051,8 @@ def detach_signature(signed_path, ca):
     """Writes dist/signatures/VERSION/kinshu.exe.pem from an exe that a
     signer returned, where that exe is this commit's kinshu.exe with an
     Authenticode signature attached."""
+    if not os.path.isfile(signed_path):
+        raise Failed(f"{signed_path} is no file that can be read")
     with locked(os.path.join(ROOT, "build", "dist.lock"), "another tools/dist in this tree"):
         version, build = build_targets("kinshu")
     pem, info = take_signature(signed_path, os.path.join(build, "kinshu.exe"), ca)
@@ -1166,11 +1169,12 @@ def release_lines(info):
     r = git("rev-parse", "--verify", "--quiet", f"refs/tags/{tag}^{{commit}}", env=env)
     tagged = r.stdout.decode().strip() if r.returncode == 0 else None
     lines, not_so = [], []
+    heading = f"tag {tag}:".ljust(15)
     if tagged == info["Commit"]:
-        lines.append(f"tag {tag}:       this commit, the release {info['version']}")
+        lines.append(f"{heading}this commit, the release {info['version']}")
     else:
-        lines.append(f"tag {tag}:       " + (f"commit {tagged}, not this one" if tagged else
-                                             "not in this clone"))
+        lines.append(heading + (f"commit {tagged}, not this one" if tagged else
+                                "not in this clone"))
         not_so.append(f"its commit is not the tag {tag}'s")
     page = info.get("Project page")
     r = git("remote", "get-url", "origin", env=env)

@@ -52,18 +52,12 @@ def by_zipfile(names=None, stream=io.BytesIO, **attributes):
             for k, v in attributes.items():
                 setattr(info, k, v)
             z.writestr(info, f.get(name.rpartition("/")[2], b"x"), compresslevel=9)
-    return data.getvalue() if hasattr(data, "getvalue") else data.written
+    return data.getvalue()
 
 
-class Unseekable(io.RawIOBase):  # zipfile writes data descriptors to it
-    written = b""
-
-    def writable(self):
-        return True
-
-    def write(self, b):
-        self.written += bytes(b)
-        return len(b)
+class Unseekable(io.BytesIO):  # zipfile writes data descriptors where it cannot seek
+    def seek(self, *_):
+        raise OSError("unseekable")
 
 
 def two_directories(good, other):
@@ -153,6 +147,8 @@ class Verdicts(unittest.TestCase):
                      "README.txt: +DIFFERS", "FAILED")
         self.verdict(release(info=buildinfo(page="https://example.org/other")), 1,
                      "DIFFERS from the rebuild's in Project page")
+        self.assertEqual({"https://github.com/o/k"}, {dist.github_address(u) for u in (
+            "git@github.com:O/k.git", "https://github.com/o/k/", "ssh://git@github.com/o/k.git")})
 
 
 @unittest.skipUnless(os.environ.get("KINSHU_EXE"), "needs KINSHU_EXE, the built kinshu.exe")
