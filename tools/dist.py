@@ -926,8 +926,8 @@ def signature_file(version):
 
 def check_staged(build, exe):
     """The staged kinshu.exe, the very file that is zipped, passes the release
-    check and the tests from outside: all of them in Japanese, and the
-    sessions in English, where only its manifest gives it its code page.
+    check and the tests from outside: all of them in Japanese, and the code
+    page's in English, where only its manifest gives it its code page.
     They run on a Wine prefix and display of their own, which end with them."""
     log_path = os.path.join(ROOT, "build", "dist", "checks.log")
     wine_run = os.path.join(ROOT, "tools", "wine-run")
@@ -940,7 +940,8 @@ def check_staged(build, exe):
                                     build, ROOT, cache_value(build, "CMAKE_OBJDUMP"),
                                     cache_value(build, "CMAKE_TOOLCHAIN_FILE"), exe], None),
              ("the tests from outside, in Japanese", [wine_run, tests], env),
-             ("the sessions, in English", [wine_run, tests, "--gtest_filter=Acceptance.*"],
+             ("the code page, in English", [wine_run, tests, "--gtest_filter=Acceptance."
+                                            "KinshuRunsUnderCodePage932WhateverTheLocale"],
               english)]
     try:
         with open(log_path, "w") as log:
@@ -964,7 +965,10 @@ def build_release(ca, gate=True):
     when = source_date()
     commit = current_commit()
     with locked(os.path.join(ROOT, "build", "dist.lock"), "another tools/dist in this tree"):
-        targets = ("kinshu", "acceptance_tests", "kinshu_picture") if gate else ("kinshu",)
+        # The release's Windows jobs run the tests from outside, the picture
+        # program and the full soak of this very build.
+        targets = (("kinshu", "acceptance_tests", "kinshu_picture", "soak_tests") if gate
+                   else ("kinshu",))
         version, build = build_targets(*targets)
         name = f"kinshu-{version}-win32"
         out = os.path.join(ROOT, "build", "dist")

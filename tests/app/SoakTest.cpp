@@ -1,9 +1,14 @@
-// A long session in one (hidden) window: 5,000 Inputs of random typed, pasted
-// and bad texts, interleaved with 200 Totals. Every row is then checked against
-// a model kept by the test itself, and no window may have leaked; nor a GDI or
-// USER object or a kernel handle, where the system counts them (Windows does,
-// Wine does not). The report line says which counts were compared.
+// A long session in one (hidden) window: thousands of Inputs of random
+// typed, pasted and bad texts, interleaved with Totals until the sums pass 64
+// bits. Every row is then checked against a model, and no window may have
+// leaked; nor a GDI or USER object or a kernel handle, where the system
+// counts them. Windows counts them, and there the soak runs at full length
+// (5,000 Inputs, a Total every 25); Wine does not, and there a tenth of it
+// shows in a few seconds what Wine can show: the rows, the sums, the boxes.
+// The report line says which counts were compared.
 #include "app/MainWindowFixture.h"
+#include "calc/BreakdownCheck.h"
+#include "controls/DecimalText.h"
 
 #include <gtest/gtest.h>
 
@@ -16,37 +21,22 @@
 
 namespace {
 
-const long long kMax = LLONG_MAX;
-const long long kMin = LLONG_MIN;
-
 struct ModelRow {
   bool sum;
   long long amount;
   long long counts[10]; // 1 yen .. 10,000 yen
 };
 
-// Greedy change-making, largest piece first, on the magnitude: for these
-// denominations the same as the place-by-place breakdown.
-ModelRow Numbered(long long amount) {
-  static const long long yen[10] = {1,   5,    10,   50,   100,
-                                    500, 1000, 2000, 5000, 10000};
+// The right breakdown of a numbered row's amount.
+ModelRow Numbered(int amount) {
+  const check::Fields right = check::Reference(amount);
   ModelRow r = {false, amount, {}};
-  long long rest = amount < 0 ? -amount : amount;
-  for (int i = 9; i >= 0; --i) {
-    r.counts[i] = rest / yen[i];
-    rest %= yen[i];
-    if (amount < 0)
-      r.counts[i] = -r.counts[i];
-  }
+  for (int i = 0; i < 10; ++i)
+    r.counts[i] = right.f[5 + i];
   return r;
 }
 
-bool Add(long long* sum, long long v) {
-  if ((v > 0 && *sum > kMax - v) || (v < 0 && *sum < kMin - v))
-    return false;
-  *sum += v;
-  return true;
-}
+bool Add(long long* sum, long long v) { return decimal::AddChecked(sum, v); }
 
 // The SUM row of every row so far; false when a sum leaves 64 bits.
 bool Sums(const std::vector<ModelRow>& rows, ModelRow* out) {
@@ -91,7 +81,7 @@ Holdings Held() {
   return h;
 }
 
-TEST(Soak, FiveThousandInputsAndTwoHundredTotals) {
+TEST(Soak, ThousandsOfInputsAndTotalsPastSixtyFourBits) {
   const auto started = std::chrono::steady_clock::now();
   const auto seconds = [&started] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() -
@@ -108,9 +98,12 @@ TEST(Soak, FiveThousandInputsAndTwoHundredTotals) {
   int typed = 0, pasted = 0, bad = 0, totals = 0, failedTotals = 0;
   Holdings afterFirst = {0, 0, 0, 0};
   size_t boxes = 0;
+  const Holdings atStart = Held();
+  const bool counted = atStart.gdi != 0 || atStart.user != 0;
+  const int inputs = counted ? 5000 : 500, totalEvery = counted ? 25 : 10;
 
-  for (int input = 1; input <= 5000; ++input) {
-    long long expected = 0; // 0: the Input must fail
+  for (int input = 1; input <= inputs; ++input) {
+    int expected = 0; // 0: the Input must fail
     const int kind = s.Uniform(0, 99);
     if (kind < 40) {
       // Typed: digits only reach the box, at most 10 of them.
@@ -121,7 +114,7 @@ TEST(Soak, FiveThousandInputsAndTwoHundredTotals) {
       w.Paste("");
       w.Type(digits + "x-");
       const long long value = std::stoll(digits);
-      expected = value <= INT_MAX ? value : 0;
+      expected = value <= INT_MAX ? static_cast<int>(value) : 0;
       ++typed;
     } else if (kind < 75) {
       // Pasted: a sign, white space before and letters after, as people
@@ -170,7 +163,7 @@ TEST(Soak, FiveThousandInputsAndTwoHundredTotals) {
       std::fflush(stdout);
     }
 
-    if (input % 25 == 0) {
+    if (input % totalEvery == 0) {
       ModelRow sums;
       const bool fits = Sums(model, &sums);
       w.Command(IDC_TOTAL);
@@ -216,11 +209,11 @@ TEST(Soak, FiveThousandInputsAndTwoHundredTotals) {
   PostMessageA(w.hwnd, WM_COMMAND, IDC_CLOSE, 0);
   EXPECT_EQ(0, RunLoopWithSafetyTimer());
 
-  std::printf("soak: 5000 Inputs (%d typed, %d pasted, %d bad), %d Totals "
+  std::printf("soak: %d Inputs (%d typed, %d pasted, %d bad), %d Totals "
               "(%d refused past 64 bits), %d numbered rows, %zu rows in all, "
               "the same before and after: windows %lu, %s, in %.1f s\n",
-              typed, pasted, bad, totals, failedTotals, numbered, model.size(),
-              static_cast<unsigned long>(atEnd.windows),
+              inputs, typed, pasted, bad, totals, failedTotals, numbered,
+              model.size(), static_cast<unsigned long>(atEnd.windows),
               objectsCounted
                   ? ("GDI " + std::to_string(atEnd.gdi) + ", USER " +
                      std::to_string(atEnd.user) + ", handles " +
