@@ -608,7 +608,9 @@ def parse_zip(data, shown):
                 raise Failed(f"{shown} must hold exactly {', '.join(FILES)} in this order in "
                              f"its folder: entry {i + 1} is {name[:80]!r}")
             if max(packed, size) > MAX_ENTRY:
-                raise Failed(f"{shown}: {f} is larger than a release's file can be")
+                raise Failed(f"{shown} is not in the form that tools/dist writes: entry "
+                             f"{i + 1} gives sizes that no release's file has (a zip64 "
+                             "marker, or more than 4 MiB)")
             start = at + LOCAL.size + name_length + extra
             entries.append((f, crc, size, data[start:start + packed]))
             stamp = stamp or (t, d)
