@@ -36,16 +36,14 @@ ModelRow Numbered(int amount) {
   return r;
 }
 
-bool Add(long long* sum, long long v) { return decimal::AddChecked(sum, v); }
-
 // The SUM row of every row so far; false when a sum leaves 64 bits.
 bool Sums(const std::vector<ModelRow>& rows, ModelRow* out) {
   *out = ModelRow{true, 0, {}};
   for (const ModelRow& r : rows) {
-    if (!Add(&out->amount, r.amount))
+    if (!decimal::AddChecked(&out->amount, r.amount))
       return false;
     for (int k = 0; k < 10; ++k)
-      if (!Add(&out->counts[k], r.counts[k]))
+      if (!decimal::AddChecked(&out->counts[k], r.counts[k]))
         return false;
   }
   return true;

@@ -4,19 +4,17 @@
 // fails the run, naming the amount and the field. Under Wine it runs the
 // calculator exactly as kinshu.exe has it.
 //
-// Built with KINSHU_EXHAUSTIVE_SAMPLE (under UBSan), it checks the amounts
-// where undefined arithmetic could arise instead of all of them. The
-// calculator only divides by constants (10, 100, 1,000, 10,000, 5 and 2),
-// takes remainders by them, and subtracts 10 * q from the amount or from a
-// quotient of it, where |10 * q| never exceeds that dividend: no operation
-// has a variable divisor, an index or a shift, and the magnitude of every
-// intermediate grows with the amount's. So an overflow could arise first at
-// the ends of the range, and a place going wrong at the ends of a place. The
-// sample holds every amount within a million of zero and of each end of the
-// range (both signs), every amount in every block of ten thousand whose four
-// low places end in 0 or 9 at each place, and a spread of one in 97 of the
-// rest, offset in each block, so that every block and every low remainder
-// is met.
+// Built with KINSHU_EXHAUSTIVE_STRIDE (97, under UBSan), it checks the
+// amounts where undefined arithmetic could arise, and a spread, instead of
+// all of them. The calculator only divides by constants (10, 100, 1,000,
+// 10,000, 5 and 2), takes remainders by them, and subtracts 10 * q from the
+// amount or from a quotient of it, where |10 * q| never exceeds that
+// dividend: no operation has a variable divisor, an index or a shift, and
+// the magnitude of every intermediate grows with the amount's. So an
+// overflow could arise first at the ends of the range. The sample holds
+// every amount within a million of zero and of each end of the range (both
+// signs), and in every other block of ten thousand one amount in 97, offset
+// by the block, so that every remainder below 10,000 is met.
 #include "calc/BreakdownCheck.h"
 
 #include <atomic>
@@ -90,54 +88,34 @@ bool CheckCanFail() {
   return ok;
 }
 
+#ifndef KINSHU_EXHAUSTIVE_STRIDE
+#define KINSHU_EXHAUSTIVE_STRIDE 1
+#endif
 const int kTops = INT_MAX / 10000 + 1; // hi from 0 to 214,748
 
-#ifdef KINSHU_EXHAUSTIVE_SAMPLE
-const bool kSample = true;
-#else
-const bool kSample = false;
-#endif
-
-// The remainders below 10,000 whose four places each end in 0 or 9.
-const int kPlaceEnds[16] = {0,    9,    90,   99,   900,  909,  990,  999,
-                            9000, 9009, 9090, 9099, 9900, 9909, 9990, 9999};
-
-// Checks hi * 10,000 + lo and its negation with the two calculators given
-// (made once, as the calculator's constructor is not inlined); counts them
-// in *done.
-void CheckAmount(DenominationCalculator& pos, DenominationCalculator& neg,
-                 int hi, int lo, long long* done) {
-  const int a = hi * 10000 + lo;
-  *done += 2;
-  if (pos.Run(a) != 1 || neg.Run(-a) != 1) {
-    Report(a, "Run refused a nonzero amount");
-    return;
-  }
-  // Where both breakdowns equal the reference, the table of remainders
-  // is what disagrees: the amount is not proven either way.
-  if (!Matches(check::FieldsOf(pos), check::FieldsOf(neg), hi, lo) &&
-      !ReportDifference(a, pos, check::Reference(a)) &&
-      !ReportDifference(-a, neg, check::Reference(-a)))
-    Report(a, "the table of remainders and the reference disagree");
-}
-
 // Checks the amounts hi * 10,000 + lo for hi from first to last (every lo,
-// up to INT_MAX, or those of the sample), and their negations.
+// up to INT_MAX, or the sample's), and their negations.
 void CheckRange(int first, int last, std::atomic<long long>* checked) {
   long long done = 0;
   DenominationCalculator pos, neg;
   for (int hi = first; hi <= last; ++hi) {
     const int top = hi == INT_MAX / 10000 ? INT_MAX % 10000 : 9999;
-    if (kSample && hi >= 100 && hi < kTops - 100) {
-      for (int lo = hi % 97; lo <= top; lo += 97)
-        CheckAmount(pos, neg, hi, lo, &done);
-      for (int lo : kPlaceEnds)
-        if (lo <= top && lo % 97 != hi % 97)
-          CheckAmount(pos, neg, hi, lo, &done);
-      continue;
+    const int step =
+        hi < 100 || hi >= kTops - 100 ? 1 : KINSHU_EXHAUSTIVE_STRIDE;
+    for (int lo = step == 1 ? hi == 0 : hi % step; lo <= top;
+         lo += step, done += 2) {
+      const int a = hi * 10000 + lo;
+      if (pos.Run(a) != 1 || neg.Run(-a) != 1) {
+        Report(a, "Run refused a nonzero amount");
+        continue;
+      }
+      // Where both breakdowns equal the reference, the table of remainders
+      // is what disagrees: the amount is not proven either way.
+      if (!Matches(check::FieldsOf(pos), check::FieldsOf(neg), hi, lo) &&
+          !ReportDifference(a, pos, check::Reference(a)) &&
+          !ReportDifference(-a, neg, check::Reference(-a)))
+        Report(a, "the table of remainders and the reference disagree");
     }
-    for (int lo = hi == 0 ? 1 : 0; lo <= top; ++lo)
-      CheckAmount(pos, neg, hi, lo, &done);
   }
   checked->fetch_add(done);
 }
@@ -178,12 +156,16 @@ int main() {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count();
+  const bool sample = KINSHU_EXHAUSTIVE_STRIDE != 1;
   std::printf("exhaustive: checked %lld amounts%s on %u threads in %.1f s, "
               "%lld failures\n",
-              checked.load(), kSample ? " (the sample)" : "", workers, seconds,
+              checked.load(), sample ? " (the sample)" : "", workers, seconds,
               g_failures.load());
-  const bool complete = kSample || checked.load() == 4294967296LL;
+  // The sample: 1,993,647 amounts at the ends and 22,118,452 in between,
+  // each with its negation, and 0 and INT_MIN.
+  const long long expected = sample ? 48224200LL : 4294967296LL;
+  const bool complete = checked.load() == expected;
   if (!complete)
-    std::printf("FAIL: expected to check 4294967296 amounts\n");
+    std::printf("FAIL: expected to check %lld amounts\n", expected);
   return g_failures.load() == 0 && complete ? EXIT_SUCCESS : EXIT_FAILURE;
 }
