@@ -14,6 +14,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -75,14 +76,21 @@ bool SaveWindow(HWND window, const std::string& path) {
   file.bfType = 0x4D42; // "BM"
   file.bfOffBits = sizeof file + sizeof header;
   file.bfSize = file.bfOffBits + size;
-  const bool drawn = Drawn(static_cast<unsigned char*>(bits), size);
-  FILE* out = drawn ? std::fopen(path.c_str(), "wb") : NULL;
-  bool saved = out != NULL && std::fwrite(&file, sizeof file, 1, out) == 1 &&
-               std::fwrite(&header, sizeof header, 1, out) == 1 &&
-               std::fwrite(bits, size, 1, out) == 1;
-  if (out != NULL)
-    saved = std::fclose(out) == 0 && saved;
+  std::vector<char> data(file.bfSize);
+  std::memcpy(&data[0], &file, sizeof file);
+  std::memcpy(&data[sizeof file], &header, sizeof header);
+  std::memcpy(&data[file.bfOffBits], bits, size);
   DeleteObject(bitmap);
+  if (!Drawn(reinterpret_cast<unsigned char*>(&data[file.bfOffBits]), size))
+    return false;
+  HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+  DWORD written = 0;
+  bool saved = out != INVALID_HANDLE_VALUE &&
+               WriteFile(out, &data[0], file.bfSize, &written, NULL) &&
+               written == file.bfSize;
+  if (out != INVALID_HANDLE_VALUE)
+    saved = CloseHandle(out) && saved;
   if (saved)
     std::printf("%s (%dx%d, drawn by %s)\n", path.c_str(), width, height, how);
   return saved;
