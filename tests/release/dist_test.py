@@ -47,8 +47,7 @@ def by_zipfile(names=None, stream=io.BytesIO, **attributes):
         warnings.simplefilter("ignore")  # a name twice, on purpose
         for name in names or [f"{FOLDER}/{n}" for n in dist.FILES]:
             info = zipfile.ZipInfo(name, date_time=(2026, 12, 10, 13, 55, 48))
-            info.compress_type, info.external_attr = zipfile.ZIP_DEFLATED, 0x20
-            info.create_system = 0
+            info.compress_type, info.external_attr, info.create_system = zipfile.ZIP_DEFLATED, 0x20, 0
             for k, v in attributes.items():
                 setattr(info, k, v)
             z.writestr(info, f.get(name.rpartition("/")[2], b"x"), compresslevel=9)
