@@ -70,7 +70,6 @@ what could not be removed is named.
 import contextlib
 import datetime
 import fcntl
-import glob
 import hashlib
 import os
 import re
@@ -691,13 +690,9 @@ def parse_buildinfo(data):
         if name not in info:
             raise Failed(f"BUILDINFO.txt has no field {name!r}")
     date, epoch = FIELDS["Source date"].fullmatch(info["Source date"]).groups()
-    try:
-        written = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(int(epoch)))
-    except (OverflowError, OSError, ValueError):
-        written = None
-    if written != date:
-        raise Failed("BUILDINFO.txt's source date and SOURCE_DATE_EPOCH disagree")
     dos_time(int(epoch))
+    if time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(int(epoch))) != date:
+        raise Failed("BUILDINFO.txt's source date and SOURCE_DATE_EPOCH disagree")
     info["epoch"] = epoch
     at += 1
     if at < len(lines) and lines[at] == PACKAGES_HEADING:
@@ -1019,11 +1014,8 @@ def take_signature(signed_path, unsigned, ca):
     bundle CA; and what the signature says. Raises Failed, saying what
     differs, otherwise."""
     signed_path = os.path.abspath(signed_path)
-    try:
-        with open(signed_path, "rb") as f:
-            signed = f.read()
-    except OSError as e:
-        raise Failed(f"{signed_path} cannot be read: {e.strerror}")
+    with open(signed_path, "rb") as f:
+        signed = f.read()
     with open(unsigned, "rb") as f:
         own = f.read()
     try:
@@ -1096,19 +1088,22 @@ def signals_held():
 LEFT_BEHIND = []  # what a clean-up could not remove
 
 
-def rebuild(theirs, ca, home):
+def rebuild(theirs, ca):
     """The zip that the commit's own tools/dist --rebuild makes (the build,
     the signature where one is committed, the zip; none of the release's
     checks) in a fresh worktree, with the zip's source date and project
     page; the worktree is gone when this returns, however it returns."""
     info = theirs.info
     commit = info["Commit"]
-    work = os.path.dirname(home)
-    here = os.path.join(work, "tree")
-    lock = os.path.join(ROOT, "build", "verify.lock")
+    verify_dir = os.path.join(ROOT, "build", "verify")
+    os.makedirs(verify_dir, exist_ok=True)
+    work = tempfile.mkdtemp(prefix=f"{commit[:12]}-", dir=verify_dir)
+    here, home = os.path.join(work, "tree"), os.path.join(work, "home")
+    lock = f"{verify_dir}.lock"
     env = isolated_env(home)
     child = None
     try:
+        os.makedirs(home)
         with locked(lock, "another run's worktree"):
             r = git("worktree", "add", "--quiet", "--detach", here, commit, env=env)
         if r.returncode != 0:
@@ -1226,12 +1221,8 @@ def verify(zip_path, ca):
     if not refs:
         raise Failed(f"commit {commit} is on no branch or tag of this clone: it is no "
                      "release of this project, and its code is not run")
-    verify_dir = os.path.join(ROOT, "build", "verify")
-    os.makedirs(verify_dir, exist_ok=True)
-    home = os.path.join(tempfile.mkdtemp(prefix=f"{commit[:12]}-", dir=verify_dir), "home")
-    os.makedirs(home)
     try:
-        ours = Release(rebuild(theirs, ca, home), "the rebuild's zip")
+        ours = Release(rebuild(theirs, ca), "the rebuild's zip")
     except Failed as e:
         raise CannotCompare(str(e))
     code, lines, verdict = compare(theirs, ours)
@@ -1287,9 +1278,9 @@ def main(argv):
         else:
             rest.append(argv.pop(0))
     mode = rest[0] if rest else None
-    if (mode in ("--verify", "--detach-signature") and len(rest) != 2) or (
-            mode == "--release-notes" and len(rest) > 2) or (mode == "--rebuild" and len(rest) != 1) or (
-            mode not in (None, "--verify", "--detach-signature", "--release-notes", "--rebuild")):
+    words = {None: (0,), "--rebuild": (1,), "--verify": (2,), "--detach-signature": (2,),
+             "--release-notes": (1, 2)}
+    if len(rest) not in words.get(mode, ()):
         print(USAGE, file=sys.stderr)
         return 2
     if ca and not os.path.isfile(ca):
