@@ -13,10 +13,10 @@
                                   dist/signatures/VERSION/kinshu.exe.pem, the
                                   signature of SIGNED.exe, where SIGNED.exe is
                                   this commit's kinshu.exe and a signature
-  tools/dist --release-notes [VERSION]
-                                  the version's section of CHANGELOG.md (by
-                                  default the version in project()), which
-                                  must be there and dated
+  tools/dist --release-notes [TAG]
+                                  the section of CHANGELOG.md for the version
+                                  in project(), which must be there and
+                                  dated; TAG, where given, must be vVERSION
 
 The zip holds kinshu.exe, the user's read-me (Japanese, then English; UTF-8
 with a byte-order mark and CRLF, as Notepad reads it), LICENSE.txt,
@@ -137,9 +137,9 @@ class CannotCompare(Exception):
     """Nothing could be compared, for a reason of this machine: exit 4."""
 
 
-def say(*lines):
+def say(*lines, file=None):
     for line in lines:
-        print("dist: " + line, flush=True)
+        print("dist: " + line, file=file or sys.stdout, flush=True)
 
 
 # ---------------------------------------------------------------- processes
@@ -261,9 +261,14 @@ def changelog():
     return sections
 
 
-def release_notes(version):
-    """A version's section of CHANGELOG.md, for its release; Failed where
-    the section is missing, empty or not dated."""
+def release_notes(tag=None):
+    """The section of CHANGELOG.md for the version in project(), for its
+    release; Failed where the section is missing, empty or not dated, or
+    where TAG is given and is not vVERSION."""
+    version = project_version()
+    if tag is not None and tag != f"v{version}":
+        raise Failed(f"the tag {tag} is not v{version}, the version in project() of "
+                     "CMakeLists.txt")
     section = next((s for s in changelog() if s[0] == version), None)
     if section is None or not section[2].strip():
         raise Failed(f"CHANGELOG.md has no notes for {version}: a release needs its "
@@ -1258,7 +1263,7 @@ USAGE = """usage: tools/dist [--ca FILE]
        tools/dist --verify ZIP [--ca FILE]
        tools/dist --rebuild [--ca FILE]
        tools/dist --detach-signature SIGNED.exe [--ca FILE]
-       tools/dist --release-notes [VERSION]
+       tools/dist --release-notes [TAG]
 --verify exits 0 verified, 1 failed, 3 not verified (other packages here),
 4 nothing compared (the commit is not here, or its rebuild failed here),
 5 not the release (not the tag's commit, or another project page);
@@ -1290,7 +1295,7 @@ def main(argv):
         if mode == "--verify":
             return verify(os.path.abspath(rest[1]), ca)
         if mode == "--release-notes":
-            print(release_notes(rest[1] if len(rest) == 2 else project_version()))
+            print(release_notes(*rest[1:]))
             return 0
         if mode == "--detach-signature":
             detach_signature(os.path.abspath(rest[1]), ca or SYSTEM_CA)
@@ -1298,7 +1303,8 @@ def main(argv):
             build_release(ca or SYSTEM_CA, gate=mode != "--rebuild")
         return 0
     except Failed as e:
-        say(f"FAILED: {e}")
+        # The release notes' own output is the notes, which a caller keeps.
+        say(f"FAILED: {e}", file=sys.stderr if mode == "--release-notes" else None)
         return 1
     except CannotCompare as e:
         say(f"NOTHING COMPARED: {e}. This says nothing against the zip")

@@ -146,6 +146,8 @@ class Verdicts(unittest.TestCase):
                      "README.txt: +DIFFERS", "FAILED")
         self.verdict(release(info=buildinfo(page="https://example.org/other")), 1,
                      "DIFFERS from the rebuild's in Project page")
+        with self.assertRaisesRegex(dist.Failed, "the tag v0.0.0 is not v"):
+            dist.release_notes("v0.0.0")  # the release workflow's tag of another version
         self.assertEqual({"https://github.com/o/k"}, {dist.github_address(u) for u in (
             "git@github.com:O/k.git", "https://github.com/o/k/", "ssh://git@github.com/o/k.git")})
 
