@@ -96,8 +96,10 @@ TEST(Soak, ThousandsOfInputsAndTotalsPastSixtyFourBits) {
   int typed = 0, pasted = 0, bad = 0, totals = 0, failedTotals = 0;
   Holdings afterFirst = {0, 0, 0, 0};
   size_t boxes = 0;
+  // Whether the system counts GDI and USER objects and handles at all.
   const Holdings atStart = Held();
-  const bool counted = atStart.gdi != 0 || atStart.user != 0;
+  const bool counted =
+      atStart.gdi != 0 || atStart.user != 0 || atStart.handles != 0;
   const int inputs = counted ? 5000 : 500, totalEvery = counted ? 25 : 10;
 
   for (int input = 1; input <= inputs; ++input) {
@@ -195,9 +197,7 @@ TEST(Soak, ThousandsOfInputsAndTotalsPastSixtyFourBits) {
   const Holdings atEnd = Held();
   EXPECT_GT(atEnd.windows, 0u) << "the windows were not counted";
   EXPECT_EQ(afterFirst.windows, atEnd.windows) << "windows leaked";
-  const bool objectsCounted =
-      atEnd.gdi != 0 || atEnd.user != 0 || atEnd.handles != 0;
-  if (objectsCounted) {
+  if (counted) {
     EXPECT_EQ(afterFirst.gdi, atEnd.gdi) << "GDI objects leaked";
     EXPECT_EQ(afterFirst.user, atEnd.user) << "USER objects leaked";
     EXPECT_EQ(afterFirst.handles, atEnd.handles) << "kernel handles leaked";
@@ -212,12 +212,11 @@ TEST(Soak, ThousandsOfInputsAndTotalsPastSixtyFourBits) {
               "the same before and after: windows %lu, %s, in %.1f s\n",
               inputs, typed, pasted, bad, totals, failedTotals, numbered,
               model.size(), static_cast<unsigned long>(atEnd.windows),
-              objectsCounted
-                  ? ("GDI " + std::to_string(atEnd.gdi) + ", USER " +
-                     std::to_string(atEnd.user) + ", handles " +
-                     std::to_string(atEnd.handles))
-                        .c_str()
-                  : "GDI and USER objects and handles not counted here",
+              counted ? ("GDI " + std::to_string(atEnd.gdi) + ", USER " +
+                         std::to_string(atEnd.user) + ", handles " +
+                         std::to_string(atEnd.handles))
+                            .c_str()
+                      : "GDI and USER objects and handles not counted here",
               seconds());
 }
 
