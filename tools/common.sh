@@ -7,6 +7,7 @@
 #   kinshu_build PRESET TARGET...  builds targets of a preset quietly
 #   kinshu_start_wine_display  starts what tools/wine-run runs programs on
 #                            (where it is not running yet) and prints the display
+#   kinshu_stop_wine         ends them
 
 kinshu_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -47,4 +48,10 @@ kinshu_build() {
 # which tools/wine-run runs every program.
 kinshu_start_wine_display() {
   "$kinshu_root/tools/wine-run" --env | sed -n 's/.*DISPLAY=\([^ ]*\).*/\1/p'
+}
+
+# Ends the Xvfb and the wineserver that tools/wine-run started; the scripts
+# that run programs under Wine call it when they exit (trap ... EXIT).
+kinshu_stop_wine() {
+  "$kinshu_root/tools/wine-run" --stop
 }

@@ -84,7 +84,8 @@ DWORD WINAPI SendClick(void* button) {
 
 } // namespace
 
-std::string ReadRemoteCell(HANDLE process, HWND list, int row, int column) {
+std::string ReadRemoteCell(HANDLE process, HWND list, int row, int column,
+                           const char* write) {
   const SIZE_T kText = 256;
   char* remote = static_cast<char*>(
       VirtualAllocEx(process, NULL, sizeof(LVITEMA) + kText,
@@ -99,8 +100,15 @@ std::string ReadRemoteCell(HANDLE process, HWND list, int row, int column) {
   item.cchTextMax = static_cast<int>(kText);
   char text[kText] = "";
   DWORD_PTR length = 0;
-  if (!WriteProcessMemory(process, remote, &item, sizeof item, NULL))
+  if (!WriteProcessMemory(process, remote, &item, sizeof item, NULL) ||
+      (write != NULL && !WriteProcessMemory(process, item.pszText, write,
+                                            lstrlenA(write) + 1, NULL)))
     lstrcpyA(text, "<the program's memory could not be written>");
+  else if (write != NULL &&
+           !SendMessageTimeoutA(list, LVM_SETITEMTEXTA, row,
+                                reinterpret_cast<LPARAM>(remote), SMTO_NORMAL,
+                                kWait, &length))
+    lstrcpyA(text, "<no answer from the list>");
   else if (SendMessageTimeoutA(list, LVM_GETITEMTEXTA, row,
                                reinterpret_cast<LPARAM>(remote), SMTO_NORMAL,
                                kWait, &length) == 0)
@@ -259,6 +267,11 @@ int Kinshu::Rows() const {
 
 std::string Kinshu::Cell(int row, int column) const {
   return ReadRemoteCell(m_process.hProcess, control(IDC_RESULTS), row, column);
+}
+
+std::string Kinshu::SetCell(int row, int column, const char* text) {
+  return ReadRemoteCell(m_process.hProcess, control(IDC_RESULTS), row, column,
+                        text);
 }
 
 std::vector<std::string> Kinshu::Row(int row) const {

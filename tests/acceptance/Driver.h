@@ -19,8 +19,10 @@ std::string DefaultProgramPath();
 
 // Reads the text of one cell of a list view in another process: the list
 // view writes it through pointers in its own process, so the item record and
-// the text buffer are placed there.
-std::string ReadRemoteCell(HANDLE process, HWND list, int row, int column);
+// the text buffer are placed there. With a text, writes it there instead, as
+// another program could, and gives back what the cell then holds.
+std::string ReadRemoteCell(HANDLE process, HWND list, int row, int column,
+                           const char* write = NULL);
 
 // A message box of the program, as the driver answered it.
 struct Box {
@@ -69,6 +71,7 @@ public:
 
   int Rows() const;
   std::string Cell(int row, int column) const;
+  std::string SetCell(int row, int column, const char* text);
   // Texts of a row from its label (column 0) to the 1-yen column (11).
   std::vector<std::string> Row(int row) const;
 

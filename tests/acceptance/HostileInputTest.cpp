@@ -137,4 +137,24 @@ TEST(HostileInput, TotalOverAListThatHoldsTheLargestSums) {
   EXPECT_EQ(0, k.WaitForExit());
 }
 
+// Another program can write any text into a count cell: two counts whose sum
+// leaves the 64-bit range fail the Total, with its error and no new row.
+TEST(HostileInput, TotalOfCountCellsBeyondTheRangeWrittenFromOutside) {
+  KINSHU_REQUIRE_CP932();
+  Kinshu k;
+  ASSERT_TRUE(k.ok());
+  for (int i = 0; i < 2; ++i) {
+    k.Paste("1");
+    k.Click(IDC_INPUT);
+  }
+  ASSERT_EQ("9223372036854775807", k.SetCell(0, 11, "9223372036854775807"));
+  k.Click(IDC_TOTAL);
+  const std::vector<driver::Box> boxes = k.TakeBoxes();
+  ASSERT_EQ(1u, boxes.size()) << driver::Describe(boxes);
+  EXPECT_EQ(texts::kTotalError, boxes[0].text);
+  EXPECT_EQ(2, k.Rows());
+  k.Click(IDC_CLOSE);
+  EXPECT_EQ(0, k.WaitForExit());
+}
+
 } // namespace

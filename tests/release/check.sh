@@ -4,17 +4,20 @@
 # system's DLLs, carries no symbols and no time stamp, stays within its size,
 # carries the build's manifest, and is built again, byte for byte, from a copy
 # of the sources in another folder.
-#   check.sh BUILD_DIR SOURCE_DIR OBJDUMP TOOLCHAIN_FILE [EXE]
+#   check.sh BUILD_DIR [EXE]
+# The sources, objdump and the toolchain file are the build's own, read from
+# its CMakeCache.txt.
 # EXE is the build's kinshu.exe, or a copy of it (tools/dist checks the one
 # it zips), or that with a signature attached: then its size leaves the
 # signature out, and the build's kinshu.exe, to which it was attached, is the
 # one built again.
 set -uo pipefail
 build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-objdump=$3
-toolchain=$(basename "$4")
-exe=$(realpath "${5:-$build/kinshu.exe}")
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+source=$(cached CMAKE_HOME_DIRECTORY)
+objdump=$(cached CMAKE_OBJDUMP)
+toolchain=$(basename "$(cached CMAKE_TOOLCHAIN_FILE)")
+exe=$(realpath "${2:-$build/kinshu.exe}")
 limit=49152
 # shellcheck source=../support/check.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/check.sh"

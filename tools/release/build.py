@@ -1,0 +1,184 @@
+# Building the release: the release's own CMake preset, the files of the
+# zip from its build, the staged kinshu.exe's checks under Wine, and the
+# zip; and the detached signature of an exe that a signer returned.
+
+import hashlib
+import os
+import re
+import shutil
+import time
+
+from .authenticode import attach, take_signature
+from .buildinfo import NO_GIT, UNCOMMITTED, URL, buildinfo_text
+from .contents import sums_text
+from .machine import debian_release, toolchain
+from .outcome import Failed, say
+from .processes import ROOT, clean_env, git, locked, rel, run
+from .source import project_version, readme_text
+from .zipform import FILES, write_zip
+
+PRESET = "release"  # the build folder build/release is the release's own
+
+
+def english():
+    """The code-page test's environment in English, as CTest runs it."""
+    with open(os.path.join(ROOT, "tests", "acceptance", "english.env"), encoding="utf-8") as f:
+        return dict(line.rstrip("\n").split("=", 1) for line in f if not line.startswith("#"))
+
+
+def build_targets(*targets):
+    """Installs what is missing, configures the release's own preset and
+    builds TARGETS quietly (tools/common.sh's kinshu_build); the version
+    built and the build folder."""
+    build = os.path.join(ROOT, "build", PRESET)
+    run([os.path.join(ROOT, "tools", "setup")])
+    # The scripts' own quiet configure and build: they print the log's end
+    # and name the log where one fails.
+    if run(["bash", "-c", '. tools/common.sh && kinshu_configure "$1" && kinshu_build "$@"',
+            "dist", PRESET, *targets], check=False).returncode != 0:
+        raise Failed(f"the {PRESET} preset could not be configured and built (above)")
+    return project_version(), build
+
+
+def project_url():
+    """KINSHU_PROJECT_URL, where it is set, in its one form."""
+    url = os.environ.get("KINSHU_PROJECT_URL", "").rstrip("/")
+    if url and not URL.fullmatch(url):
+        raise Failed("KINSHU_PROJECT_URL must be https:// and a plain path "
+                     "(letters, digits and . _ ~ - /); it is not")
+    return url or None
+
+
+def source_date():
+    """SOURCE_DATE_EPOCH where it is set, else the date of the last commit (a
+    checkout of depth 1 has it): without either, the zip could not be made
+    again byte for byte."""
+    when = os.environ.get("SOURCE_DATE_EPOCH")
+    if when is None:
+        r = git("log", "-1", "--format=%ct")
+        when = r.stdout.decode().strip() if r.returncode == 0 else ""
+        if not when:
+            raise Failed("no git history here to date the zip's entries from: set "
+                         "SOURCE_DATE_EPOCH to the sources' date (seconds since 1970)")
+    if not re.fullmatch(r"[0-9]{1,11}", when):
+        raise Failed("SOURCE_DATE_EPOCH must be a number of seconds since 1970")
+    return int(when)
+
+
+def current_commit():
+    r = git("rev-parse", "HEAD")
+    commit = r.stdout.decode().strip() if r.returncode == 0 else NO_GIT
+    if git("status", "--porcelain").stdout.strip():
+        commit += UNCOMMITTED
+    return commit
+
+
+def signature_file(version):
+    return os.path.join(ROOT, "dist", "signatures", version, "kinshu.exe.pem")
+
+
+def check_staged(build, exe):
+    """The staged kinshu.exe, the very file that is zipped, passes the release
+    check and the tests from outside: all of them in Japanese, and the code
+    page's in English, where only its manifest gives it its code page.
+    They run on a Wine prefix and display of their own, which end with them."""
+    log_path = os.path.join(ROOT, "build", "dist", "checks.log")
+    wine_run = os.path.join(ROOT, "tools", "wine-run")
+    tests = os.path.join(build, "tests", "acceptance_tests.exe")
+    env = clean_env(KINSHU_WINEPREFIX=os.path.join(ROOT, "build", "dist", "wineprefix"),
+                    KINSHU_PROGRAM=exe)
+    say(f"checking the staged kinshu.exe (the log: {log_path})")
+    steps = [("the release check", ["bash", os.path.join(ROOT, "tests", "release", "check.sh"),
+                                    build, exe], None),
+             ("the tests from outside, in Japanese", [wine_run, tests], env),
+             ("the code page, in English", [wine_run, tests], dict(env, **english()))]
+    try:
+        with open(log_path, "w") as log:
+            for what, args, step_env in steps:
+                start = time.monotonic()
+                print(f"== {what}", file=log, flush=True)
+                try:
+                    run(args, env=step_env, log=log, tail=80)
+                except Failed:
+                    raise Failed(f"the staged kinshu.exe did not pass {what} (the whole "
+                                 f"output: {log_path}): no zip") from None
+                say(f"{what}: passed in {time.monotonic() - start:.0f} s")
+    finally:
+        run([wine_run, "--stop"], env=env, check=False, capture=True)
+
+
+def stage_files(version, build, stage, url, ca, commit, when, name):
+    """The five files of the zip, from the build; kinshu.exe signed where the
+    commit holds the version's signature. The staged kinshu.exe's path too."""
+    os.makedirs(stage)
+    exe = os.path.join(stage, "kinshu.exe")
+    unsigned = os.path.join(build, "kinshu.exe")
+    pem = signature_file(version)
+    signature = None
+    if os.path.exists(pem):
+        _, signature = attach(pem, unsigned, exe, ca)
+        with open(unsigned, "rb") as f:
+            signature["Unsigned exe"] = "SHA-256 " + hashlib.sha256(f.read()).hexdigest()
+        say(f"kinshu.exe signed with {rel(pem)}: {signature['Signer']}, valid with {ca}")
+    else:
+        shutil.copyfile(unsigned, exe)
+        say(f"kinshu.exe is unsigned: there is no {rel(pem)}")
+    with open(exe, "rb") as f:
+        files = {"kinshu.exe": f.read()}
+    with open(os.path.join(ROOT, "LICENSE"), "rb") as f:
+        files["LICENSE.txt"] = f.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+    files["README.txt"] = readme_text(version, url, signature)
+    files["BUILDINFO.txt"] = buildinfo_text(version, commit, when, debian_release(), url,
+                                            signature, toolchain(signature is not None), name)
+    files["SHA256SUMS"] = sums_text(files).encode("ascii")
+    for f in FILES[1:]:
+        with open(os.path.join(stage, f), "wb") as w:
+            w.write(files[f])
+    return files, exe
+
+
+def build_release(ca, gate=True):
+    """The release zip; with GATE false (what --verify runs in a zip's
+    worktree) the same bytes, without the release's checks."""
+    url = project_url()
+    when = source_date()
+    commit = current_commit()
+    with locked(os.path.join(ROOT, "build", "dist.lock"), "another tools/dist in this tree"):
+        # The release's Windows jobs run the tests from outside, the picture
+        # program and the full soak of this very build.
+        targets = (("kinshu", "acceptance_tests", "kinshu_picture", "soak_tests") if gate
+                   else ("kinshu",))
+        version, build = build_targets(*targets)
+        name = f"kinshu-{version}-win32"
+        stage = os.path.join(ROOT, "build", "dist", name)
+        for old in (stage, f"{stage}.zip", f"{stage}.zip.sha256"):
+            shutil.rmtree(old) if os.path.isdir(old) else (
+                os.path.exists(old) and os.remove(old))
+        files, exe = stage_files(version, build, stage, url, ca, commit, when, name)
+        if gate:
+            check_staged(build, exe)
+        write_zip(f"{stage}.zip", name, files, when)
+        with open(f"{stage}.zip", "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        with open(f"{stage}.zip.sha256", "w") as f:
+            f.write(f"{digest}  {name}.zip\n")
+        print(rel(f"{stage}.zip"))
+        print(f"{digest}  {name}.zip")
+
+
+def detach_signature(signed_path, ca):
+    """Writes dist/signatures/VERSION/kinshu.exe.pem from an exe that a
+    signer returned, where that exe is this commit's kinshu.exe with an
+    Authenticode signature attached."""
+    if not os.path.isfile(signed_path):
+        raise Failed(f"{signed_path} is no file that can be read")
+    with locked(os.path.join(ROOT, "build", "dist.lock"), "another tools/dist in this tree"):
+        version, build = build_targets("kinshu")
+    pem, info = take_signature(signed_path, os.path.join(build, "kinshu.exe"), ca)
+    out = signature_file(version)
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    with open(out, "wb") as f:
+        f.write(pem)
+    say(f"wrote {rel(out)}: the signature of {info['Signer']} "
+        f"(certificate {info['Certificate']}), valid with {ca}",
+        "commit it; tools/dist then attaches it to the kinshu.exe it builds")

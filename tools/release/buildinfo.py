@@ -1,0 +1,117 @@
+# BUILDINFO.txt, the zip's record of how it was built: each field's one
+# form, the text that tools/dist writes, and the reading of a stranger's.
+
+import re
+import time
+
+from .outcome import Failed
+from .zipform import dos_time
+
+URL = re.compile(r"https://[A-Za-z0-9.-]+(:[0-9]{1,5})?(/[A-Za-z0-9._~-]+)*")
+DATE_TIME = r"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"
+HEX40 = r"[0-9a-f]{40}"
+HEX64 = r"[0-9a-f]{64}"
+UNCOMMITTED = ", with changes that are not committed"
+NO_GIT = "none (not a git checkout)"
+TEXT = r"[^\x00-\x1f\x7f]{1,400}"  # a printable line
+FIELDS = {
+    "Commit": re.compile(rf"({HEX40}|{re.escape(NO_GIT)})({re.escape(UNCOMMITTED)})?"),
+    "Source date": re.compile(
+        rf"({DATE_TIME}) UTC \(SOURCE_DATE_EPOCH=([0-9]{{1,11}})\)"),
+    "Built on": re.compile(r"Debian [0-9]{1,3} \([a-z]{1,20}\)"),
+    "Project page": URL,
+    "Signed": re.compile(r"yes|no"),
+    "Unsigned exe": re.compile(rf"SHA-256 {HEX64}"),
+    "Signer": re.compile(TEXT),
+    "Certificate": re.compile(rf"SHA-256 {HEX64}"),
+    "Signing time": re.compile(rf"{DATE_TIME} UTC|none"),
+    "Timestamp": re.compile(TEXT),
+}
+SIGNATURE_FIELDS = ("Unsigned exe", "Signer", "Certificate", "Signing time", "Timestamp")
+# The record of the machine: it may differ between builds of the same bytes.
+MACHINE_FIELDS = ("Built on",)
+# Fields that follow from kinshu.exe's bytes, as its sum in SHA256SUMS does.
+EXE_FIELDS = ("Unsigned exe",)
+PACKAGE = re.compile(r"  ([a-z0-9][a-z0-9+.-]{0,60}) +([0-9][A-Za-z0-9.+~:-]{0,60})")
+PACKAGES_HEADING = "The Debian packages whose versions decide the bytes:"
+HEADING = re.compile(r"kinshu ([0-9]+\.[0-9]+\.[0-9]+) for 32-bit Windows: how this zip was built")
+
+
+def parse_buildinfo(data):
+    """BUILDINFO.txt's fields, package list and closing text, each line in
+    its one form (CRLF line ends, printable UTF-8). Raises Failed, naming
+    the line or the field that is not."""
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError:
+        raise Failed("BUILDINFO.txt is not UTF-8 text")
+    if not text.endswith("\r\n") or "\r\n" not in text or re.search(
+            r"[\x00-\x09\x0b\x0c\x0e-\x1f\x7f]|\r(?!\n)|(?<!\r)\n", text):
+        raise Failed("BUILDINFO.txt must be printable lines ending in CRLF")
+    lines = text[:-2].split("\r\n")
+    heading = HEADING.fullmatch(lines[0])
+    if not heading or lines[1:2] != [""]:
+        raise Failed(f"BUILDINFO.txt's first line is not its heading: {lines[0][:100]!r}")
+    info = {"version": heading[1], "packages": [], "rest": []}
+    at = 2
+    while at < len(lines) and lines[at] != "":
+        name, sep, value = lines[at].partition(":")
+        value = value.lstrip(" ")
+        if not sep or name not in FIELDS or name in info:
+            raise Failed(f"BUILDINFO.txt has a line that is no field: {lines[at][:100]!r}")
+        if not FIELDS[name].fullmatch(value):
+            raise Failed(f"BUILDINFO.txt's field {name!r} is not in its form: {value[:100]!r}")
+        info[name] = value
+        at += 1
+    for name in ("Commit", "Source date", "Built on"):
+        if name not in info:
+            raise Failed(f"BUILDINFO.txt has no field {name!r}")
+    date, epoch = FIELDS["Source date"].fullmatch(info["Source date"]).groups()
+    dos_time(int(epoch))
+    if time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(int(epoch))) != date:
+        raise Failed("BUILDINFO.txt's source date and SOURCE_DATE_EPOCH disagree")
+    info["epoch"] = epoch
+    at += 1
+    if at < len(lines) and lines[at] == PACKAGES_HEADING:
+        at += 1
+        while at < len(lines) and lines[at] != "":
+            m = PACKAGE.fullmatch(lines[at])
+            if not m or m[1] in dict(info["packages"]):
+                raise Failed(f"BUILDINFO.txt has a package line that is not a Debian "
+                             f"package and version, once: {lines[at][:100]!r}")
+            info["packages"].append((m[1], m[2]))
+            at += 1
+    info["rest"] = lines[at:]
+    if not info["packages"]:
+        raise Failed("BUILDINFO.txt names no packages")
+    return info
+
+
+def buildinfo_text(version, commit, when, built_on, url, signature, packages, name):
+    """BUILDINFO.txt: how the zip was built, and how to build it again."""
+    date = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(when))
+    lines = [f"kinshu {version} for 32-bit Windows: how this zip was built", "",
+             f"Commit:        {commit}",
+             f"Source date:   {date} UTC (SOURCE_DATE_EPOCH={when})",
+             f"Built on:      {built_on}"]
+    if url:
+        lines.append(f"Project page:  {url}")
+    lines.append(f"Signed:        {'yes' if signature else 'no'}")
+    for field in SIGNATURE_FIELDS:
+        if signature:
+            lines.append(f"{field + ':':<15}{signature[field]}")
+    lines += ["", PACKAGES_HEADING]
+    lines += [f"  {p:<28} {v}" for p, v in packages]
+    lines.append("")
+    if not re.fullmatch(HEX40, commit):
+        lines += ["It was built from changes that were never committed, so it cannot",
+                  "be built again: it is no release."]
+    else:
+        lines += ["The same commit built with these packages gives the same bytes. In a",
+                  "clone of the repository that holds the commit:",
+                  f"  git checkout {commit}",
+                  f"  SOURCE_DATE_EPOCH={when}"
+                  + (f" KINSHU_PROJECT_URL={url}" if url else "") + " tools/dist",
+                  "or, to build it again and compare it with a zip in one step:",
+                  f"  tools/dist --verify {name}.zip"]
+    return ("\r\n".join(lines) + "\r\n").encode("utf-8")

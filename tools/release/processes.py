@@ -1,0 +1,89 @@
+# What tools/dist runs, and how: the clean environment of every command,
+# commands with their logs, git, the lock that one tree's runs take turns on,
+# and signals that end a run through its clean-ups.
+
+import contextlib
+import fcntl
+import os
+import signal
+import subprocess
+import sys
+
+from .outcome import Failed, say
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
+SYSTEM_PATH = "/usr/sbin:/usr/bin:/sbin:/bin"
+
+
+def clean_env(**extra):
+    """The environment of everything that builds: the system's PATH, a fixed
+    locale, and of the caller's only what says who and where they are."""
+    kept = ("HOME", "USER", "LOGNAME", "TERM", "TMPDIR",
+            "http_proxy", "https_proxy", "no_proxy")
+    env = {k: os.environ[k] for k in kept if k in os.environ}
+    env.update(PATH=SYSTEM_PATH, LC_ALL="C.UTF-8")
+    env.update({k: v for k, v in extra.items() if v is not None})
+    return env
+
+
+def run(args, cwd=ROOT, env=None, log=None, check=True, capture=False, tail=40):
+    """Runs a command (a list: no shell) with a clean environment; its output
+    goes to LOG when one is given. Fails with the log's last TAIL lines when
+    it fails."""
+    out = subprocess.PIPE if capture else (log or None)
+    result = subprocess.run(args, cwd=cwd, env=env or clean_env(),
+                            stdin=subprocess.DEVNULL, stdout=out,
+                            stderr=subprocess.STDOUT if (log or capture) else None)
+    if check and result.returncode != 0:
+        if log:
+            log.flush()
+            with open(log.name, encoding="utf-8", errors="replace") as f:
+                sys.stdout.write("".join(f.readlines()[-tail:]))
+        raise Failed(f"{os.path.basename(args[0])} {' '.join(args[1:3])}... "
+                     f"failed (exit {result.returncode})"
+                     + (f"; the whole output is in {log.name}" if log else ""))
+    return result
+
+
+def git(*args, cwd=ROOT, env=None):
+    return run(["git", *args], cwd=cwd, env=env, capture=True, check=False)
+
+
+def rel(path):
+    """PATH as the tree's own (relative to it) where it is inside the tree."""
+    path = os.path.abspath(path)
+    return os.path.relpath(path, ROOT) if path.startswith(ROOT + os.sep) else path
+
+
+@contextlib.contextmanager
+def locked(path, what):
+    """Holds an exclusive lock on PATH, waiting (and saying so) while another
+    run holds it."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        try:
+            fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            say(f"waiting for {what}")
+            fcntl.flock(f, fcntl.LOCK_EX)
+        yield
+
+
+def end_on_signals():
+    """SIGTERM and SIGHUP end the run as Ctrl-C does, through every cleanup."""
+    def handler(number, _frame):
+        raise KeyboardInterrupt(signal.Signals(number).name)
+    for s in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(s, handler)
+
+
+@contextlib.contextmanager
+def signals_held():
+    """Ctrl-C, SIGTERM and SIGHUP wait until the block ends, so that a
+    clean-up is not cut short however many arrive; then they take effect."""
+    held = {signal.SIGINT, signal.SIGTERM, signal.SIGHUP}
+    signal.pthread_sigmask(signal.SIG_BLOCK, held)
+    try:
+        yield
+    finally:
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, held)

@@ -1,0 +1,68 @@
+# The verdict on a zip beside the rebuild of its commit, file by file, and
+# field by field of BUILDINFO.txt: what held, what did not, and the exit code
+# that follows.
+
+from .buildinfo import EXE_FIELDS, MACHINE_FIELDS
+from .machine import EXE_PACKAGES
+
+
+def compare(theirs, ours):
+    """The verdict on a zip beside the rebuild of its commit, file by file:
+    its exit code, what held and what did not, and the verdict's lines."""
+    if theirs.folder != ours.folder:
+        return 1, [], [f"FAILED: the zip's folder is {theirs.folder}, the rebuild's "
+                       f"{ours.folder}"]
+    lines, differ = [], []
+    for f in ("kinshu.exe", "README.txt", "LICENSE.txt"):
+        same = theirs.files[f] == ours.files[f]
+        state = "the rebuild's bytes" if same else "DIFFERS from the rebuild"
+        lines.append(f"{f + ':':<15}{state}")
+        differ += [] if same else [f]
+    t, o = theirs.info, ours.info
+    names = {"version": "its heading", "rest": "its closing text"}
+    follow = EXE_FIELDS if "kinshu.exe" in differ else ()
+    fields = [names.get(n, n) for n in sorted(set(t) | set(o))
+              if n not in MACHINE_FIELDS + follow + ("packages", "epoch")
+              and t.get(n) != o.get(n)]
+    machine = [(n, t.get(n, "(none)"), o.get(n, "(none)")) for n in MACHINE_FIELDS
+               if t.get(n) != o.get(n)]
+    mine, yours = dict(o["packages"]), dict(t["packages"])
+    # The packages that decide kinshu.exe are the rebuild's to name: a zip
+    # that names others (osslsigncode for an unsigned exe) differs in them.
+    if {p for p in mine if p in EXE_PACKAGES} != {p for p in yours if p in EXE_PACKAGES}:
+        fields.append("the packages that decide kinshu.exe")
+    machine += [(p, yours.get(p, "(none)"), mine.get(p, "(none)"))
+                for p in sorted(set(mine) | set(yours)) if mine.get(p) != yours.get(p)]
+    record = [f"  {n}: the zip {a}, the rebuild {b}" for n, a, b in machine]
+    if fields:
+        lines.append(f"BUILDINFO.txt: DIFFERS from the rebuild's in {', '.join(fields)}")
+    elif machine:
+        lines += ["BUILDINFO.txt: the rebuild's but for the record of the machine "
+                  "that built it:"] + record
+    else:
+        lines.append("BUILDINFO.txt: the rebuild's bytes" if theirs.files["BUILDINFO.txt"]
+                     == ours.files["BUILDINFO.txt"] else "BUILDINFO.txt: the rebuild's")
+    lines.append("SHA256SUMS:    holds, for exactly the four other files")
+    if t.get("Signed") == "yes":
+        lines.append(f"signed by {t['Signer']}; certificate {t['Certificate']}")
+        if "kinshu.exe" not in differ:
+            lines.append("the signed kinshu.exe is the rebuild's unsigned kinshu.exe "
+                         f"({t['Unsigned exe']}) with this signature attached")
+    if "README.txt" in differ or "LICENSE.txt" in differ or fields:
+        wrong = differ + (["BUILDINFO.txt"] if fields else [])
+        return 1, lines, ["FAILED: the zip is not what its commit builds: "
+                          + ", ".join(wrong) + (" differ" if len(wrong) > 1 else " differs")]
+    if "kinshu.exe" not in differ:
+        return 0, lines, ["VERIFIED: kinshu.exe, README.txt and LICENSE.txt are what "
+                          f"commit {t['Commit']} builds"]
+    deciding = [m for m in machine if m[0] in EXE_PACKAGES]
+    if not deciding:
+        return 1, lines, ["FAILED: kinshu.exe differs, though the packages that decide "
+                          "its bytes are those the zip names: it is not what its "
+                          "commit builds"]
+    return 3, lines, ["NOT VERIFIED: nothing was verified. kinshu.exe differs from the "
+                      "rebuild's, and this machine has other versions of the packages "
+                      "that decide its bytes than the zip names: "
+                      + ", ".join(f"{n} (the zip {a}, here {b})" for n, a, b in deciding)
+                      + ". Only a rebuild with the versions that the zip's BUILDINFO.txt "
+                      "names can tell whether its kinshu.exe is what its commit builds"]
