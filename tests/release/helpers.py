@@ -17,7 +17,8 @@ def buildinfo(fields="", packages=None, page="https://example.org/kinshu"):
              "Commit:        " + "a" * 40,
              "Source date:   2026-12-10 13:55:49 UTC (SOURCE_DATE_EPOCH=1796910949)",
              "Built on:      Debian 12 (bookworm)", "Project page:  " + page] + [fields] * bool(fields)
-    lines += ["", info_form.PACKAGES_HEADING] + [f"  {p} {v}" for p, v in sorted((packages or PACKAGES).items())]
+    lines += ["", info_form.PACKAGES_HEADING] + [
+        info_form.package_line(p, v) for p, v in sorted((packages or PACKAGES).items())]
     return ("\r\n".join(lines + ["", "closing text"]) + "\r\n").encode()
 
 

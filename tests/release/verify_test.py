@@ -1,10 +1,14 @@
-"""The verdicts on a zip beside its rebuild, file by file, and what makes a
-zip this clone's release."""
+"""The verdicts on a zip beside its rebuild, file by file and byte for byte,
+and what makes a zip's commit this clone's release, on a repository made here."""
+import os
+import subprocess
+import tempfile
 import unittest
+import zlib
 
-from helpers import PACKAGES, buildinfo, release
-from release import source, verdicts, verify
-from release.outcome import Failed
+from helpers import EPOCH, FOLDER, PACKAGES, buildinfo, files, release
+from release import contents, provenance, source, verdicts, zipform
+from release.outcome import CannotCompare, Failed, NotTheRelease, shown
 
 
 class Verdicts(unittest.TestCase):
@@ -34,8 +38,59 @@ class Verdicts(unittest.TestCase):
                      "DIFFERS from the rebuild's in Project page")
         with self.assertRaisesRegex(Failed, "the tag v0.0.0 is not v"):
             source.release_notes("v0.0.0")  # the release workflow's tag of another version
-        self.assertEqual({"https://github.com/o/k"}, {verify.github_address(u) for u in (
-            "git@github.com:O/k.git", "https://github.com/o/k/", "ssh://git@github.com/o/k.git")})
+        self.assertEqual({"github.com/o/k"}, {provenance.address(u) for u in (
+            "git@github.com:O/k.git", "https://github.com/o/k/", "ssh://git@github.com:22/o/k.git",
+            "https://x-access-token:ghp_x@www.GitHub.com/o/k.git", "git://github.com/o/k", "http://github.com/o/k")})
+        self.assertEqual("https://github.com/o/k", provenance.without_credentials("https://u:ghp_x@github.com/o/k"))
+        self.assertEqual("x\\r\\x1b[2K\\u202e\\n", shown("x\r\x1b[2K\u202e\n"))
+
+    def test_every_byte_decides(self):
+        def deflated(data, level):
+            c = zlib.compressobj(level, zlib.DEFLATED, -15)
+            return c.compress(data) + c.flush()
+        entries = [(f, zlib.crc32(d), len(d), deflated(d, 0 if f == "kinshu.exe" else 9))
+                   for f, d in files().items()]
+        later = buildinfo().replace(b":49 UTC (SOURCE_DATE_EPOCH=1796910949",
+                                    b":51 UTC (SOURCE_DATE_EPOCH=1796910951")
+        sums = dict(files(), SHA256SUMS=files()["SHA256SUMS"].replace(b"  ", b" *"))
+        for shape, data, code in (
+                ("a stored block", zipform.zip_layout(FOLDER, entries, zipform.dos_time(EPOCH))[0], 6),
+                ("SHA256SUMS marked binary", zipform.zip_data(FOLDER, sums, EPOCH), 6),
+                ("another source date", zipform.zip_data(FOLDER, files(info=later), 1796910951), 1)):
+            self.verdict(contents.Release(data, shape), code, "NOT THE RELEASE'S ZIP" if code == 6
+                         else "Source date")
+
+
+class Provenance(unittest.TestCase):
+    def test_only_the_tag_on_origins_main_with_its_version_is_built(self):
+        work = self.enterContext(tempfile.TemporaryDirectory())
+        git = lambda where, *a: subprocess.run(["git", "-C", os.path.join(work, where), "-c", "user.name=t", "-c",
+                                                "user.email=t@t", *a], check=True, capture_output=True, text=True).stdout.strip()
+        def commit(where, version):
+            with open(os.path.join(work, where, "CMakeLists.txt"), "w") as f:
+                f.write(f"project(kinshu VERSION {version} LANGUAGES CXX)\n")
+            git(where, "add", "."), git(where, "commit", "-q", "--allow-empty", "-m", version)
+            return git(where, "rev-parse", "HEAD")
+        git(".", "init", "-q", "-b", "main", "origin")
+        early, ours = commit("origin", "1.0.0"), commit("origin", "1.0.0")
+        git("origin", "tag", "-a", "-m", "1.0.0", "v1.0.0"), git("origin", "tag", "v1.0.2")
+        git(".", "clone", "-q", "origin", "fork"), git(".", "clone", "-q", "origin", "clone")
+        forked = commit("fork", "1.0.1")
+        git("fork", "tag", "v1.0.1")
+        git("clone", "fetch", "-q", "../fork", "refs/tags/*:refs/tags/*", "+main:refs/remotes/origin/pr/1")
+        git(".", "clone", "-q", "--branch", "v1.0.0", "--single-branch", "origin", "single")
+        check = lambda commit, version, where="clone", page=None: provenance.check_release(
+            {"Commit": commit, "version": version, "Project page": page}, os.path.join(work, where))
+        self.assertRegex(check(ours, "1.0.0")[0], "this commit, on origin's main")
+        for args, error, said in (((forked, "1.0.1"), NotTheRelease, "not on origin's main.*origin's pr/1"),
+                                  ((forked, "1.0.0"), NotTheRelease, f"names commit {ours}, not.*pull request"),
+                                  ((early, "1.0.0"), NotTheRelease, f"names commit {ours}"),
+                                  ((ours, "1.0.2"), NotTheRelease, "is version 1.0.0 in its project"),
+                                  ((ours, "1.0.0", "clone", "https://example.org/k"), NotTheRelease, "sends its users"),
+                                  (("b" * 40, "9.9.9"), CannotCompare, "git fetch --tags"),
+                                  ((ours, "1.0.0", "single"), CannotCompare, "clone the whole repository")):
+            with self.assertRaisesRegex(error, said, msg=args):
+                check(*args)
 
 
 if __name__ == "__main__":

@@ -60,8 +60,8 @@ class Reading(unittest.TestCase):
                 "a comment": good[:-2] + b"\1\0x", "bytes before": b"#!/bin/sh\n" + good,
                 "a symlink": by_zipfile(create_system=3, external_attr=0xA1FF0020),
                 "two directories": two_directories(good, other),
-                "a package twice": zipform.zip_data(FOLDER, files(info=buildinfo().replace(
-                    b"cmake 3.25.1-1", b"cmake 3.25.1-1\r\n  cmake 3.31.6-2")), EPOCH),
+                "a package twice": zipform.zip_data(FOLDER, files(info=buildinfo(packages={
+                    "cmake": "3.25.1-1\r\n  cmake 3.31.6-2"})), EPOCH),
                 "a date before 1980": zipform.zip_data(FOLDER, files(info=buildinfo().replace(
                     b"2026-12-10 13:55:49 UTC (SOURCE_DATE_EPOCH=1796910949",
                     b"1970-01-01 00:00:00 UTC (SOURCE_DATE_EPOCH=0")), EPOCH)}.items():

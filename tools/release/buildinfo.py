@@ -93,7 +93,7 @@ def buildinfo_text(version, commit, when, built_on, url, signature, packages, na
     lines = [f"kinshu {version} for 32-bit Windows: how this zip was built", "",
              f"Commit:        {commit}",
              f"Source date:   {date} UTC (SOURCE_DATE_EPOCH={when})",
-             f"Built on:      {built_on}"]
+             f"{'Built on:':<15}{built_on}"]
     if url:
         lines.append(f"Project page:  {url}")
     lines.append(f"Signed:        {'yes' if signature else 'no'}")
@@ -101,7 +101,7 @@ def buildinfo_text(version, commit, when, built_on, url, signature, packages, na
         if signature:
             lines.append(f"{field + ':':<15}{signature[field]}")
     lines += ["", PACKAGES_HEADING]
-    lines += [f"  {p:<28} {v}" for p, v in packages]
+    lines += [package_line(p, v) for p, v in packages]
     lines.append("")
     if not re.fullmatch(HEX40, commit):
         lines += ["It was built from changes that were never committed, so it cannot",
@@ -115,3 +115,17 @@ def buildinfo_text(version, commit, when, built_on, url, signature, packages, na
                   "or, to build it again and compare it with a zip in one step:",
                   f"  tools/dist --verify {name}.zip"]
     return ("\r\n".join(lines) + "\r\n").encode("utf-8")
+
+
+def package_line(name, version):
+    return f"  {name:<28} {version}"
+
+
+def with_machine(data, info):
+    """BUILDINFO.txt DATA with the record of the machine (the Debian release
+    and the packages) that INFO, another build's, gives."""
+    lines = data.decode("utf-8").split("\r\n")
+    start = lines.index(PACKAGES_HEADING) + 1
+    lines[start:lines.index("", start)] = [package_line(p, v) for p, v in info["packages"]]
+    return "\r\n".join(f"{'Built on:':<15}{info['Built on']}" if line.startswith("Built on:")
+                       else line for line in lines).encode("utf-8")

@@ -11,7 +11,7 @@ import textwrap
 
 from .authenticode import SYSTEM_CA
 from .build import build_release, detach_signature
-from .outcome import CannotCompare, Exit, Failed, say
+from .outcome import CannotCompare, Exit, Failed, NotTheRelease, Usage, say
 from .processes import end_on_signals
 from .source import release_notes
 from .verify import LEFT_BEHIND, verify
@@ -60,7 +60,7 @@ def main(argv):
         print(USAGE, file=sys.stderr)
         return Exit.USAGE
     if ca and not os.path.isfile(ca):
-        print(f"dist: no CA file {ca}", file=sys.stderr)
+        say(f"no CA file {ca}", file=sys.stderr)
         return Exit.USAGE
     try:
         if mode == "--verify":
@@ -80,8 +80,19 @@ def main(argv):
     except CannotCompare as e:
         say(f"NOTHING COMPARED: {e}. This says nothing against the zip")
         return Exit.NOTHING_COMPARED
+    except NotTheRelease as e:
+        say(f"NOT THE RELEASE: {e}. Nothing of its commit was run")
+        return Exit.NOT_THE_RELEASE
+    except Usage as e:
+        say(str(e), file=sys.stderr)
+        return Exit.USAGE
     except OSError as e:
-        say(f"FAILED: {e.filename or 'a file'}: {e.strerror}")
+        # What this machine could not do: for a verify, no word on the zip.
+        what = f"{e.filename or 'a file'}: {e.strerror}"
+        if mode == "--verify":
+            say(f"NOTHING COMPARED: {what}. This says nothing against the zip")
+            return Exit.NOTHING_COMPARED
+        say(f"FAILED: {what}")
         return Exit.FAILED
     except KeyboardInterrupt:
         say("interrupted; what it started has been stopped"

@@ -3,11 +3,13 @@
 # date the entries carry.
 
 import hashlib
+import os
 import re
+import stat
 
-from .buildinfo import HEX64, parse_buildinfo
-from .outcome import Failed
-from .zipform import MAX_ZIP, PROGRAM_FILES, dos_time, parse_zip
+from .buildinfo import HEX64, parse_buildinfo, with_machine
+from .outcome import Failed, Usage
+from .zipform import MAX_ZIP, PROGRAM_FILES, dos_time, parse_zip, zip_data
 
 
 class Release:
@@ -24,14 +26,28 @@ class Release:
                          "BUILDINFO.txt gives, as tools/dist dates them")
 
 
+def zip_with_machine(release, info):
+    """The zip that tools/dist writes of RELEASE's files with the record of
+    the machine that INFO gives: what another machine's build of the same
+    files must be, byte for byte."""
+    files = dict(release.files)
+    files["BUILDINFO.txt"] = with_machine(files["BUILDINFO.txt"], info)
+    files["SHA256SUMS"] = sums_text(files).encode("ascii")
+    return zip_data(release.folder, files, int(release.info["epoch"]))
+
+
 def read_zip(path):
     """Reads a zip that may come from anyone, without extracting it (see
-    parse_zip). Raises Failed, naming PATH."""
+    parse_zip). A path that is no regular file (a FIFO, a device) is refused
+    at once, without waiting on it. Raises Failed, naming PATH."""
     try:
-        with open(path, "rb") as f:
+        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        with open(fd, "rb") as f:
+            if not stat.S_ISREG(os.fstat(fd).st_mode):
+                raise Usage(f"{path} is no regular file: give the zip's own path")
             data = f.read(MAX_ZIP + 1)
     except OSError as e:
-        raise Failed(f"{path} cannot be read: {e.strerror}")
+        raise Usage(f"{path} cannot be read: {e.strerror}")
     if len(data) > MAX_ZIP:
         raise Failed(f"{path} is larger than a release's zip can be")
     return Release(data, path)

@@ -2,23 +2,32 @@
 # that carry one, and the one way its lines reach the terminal.
 
 import enum
+import os
+import re
 import sys
 
 
 class Exit(enum.IntEnum):
     """tools/dist's exit codes, each with what it means; --verify's verdicts
-    are those from 0 to 5."""
-    VERIFIED = 0, "done; for --verify, verified"
-    FAILED = 1, ("failed: the zip is not what its commit builds, or not a release zip in its "
-                 "one form, or its commit is on no branch or tag of this clone")
-    USAGE = 2, "usage"
+    are those from 0 to 6."""
+    VERIFIED = 0, ("done; for --verify, verified: the zip is, byte for byte, the zip that "
+                   "tools/dist makes of what its commit builds (the record of the machine "
+                   "aside), and that commit is this clone's release")
+    FAILED = 1, ("failed: the zip is not what its commit builds (a file or a field "
+                 "differs), or not a release zip in its one form")
+    USAGE = 2, "usage: the command's words, or a ZIP that is no regular file that can be read"
     NOT_VERIFIED = 3, ("not verified: only kinshu.exe differs, and this machine has other "
                        "versions of the packages that decide its bytes (each is named)")
-    NOTHING_COMPARED = 4, ("nothing compared: the commit is not in this clone, or the "
-                           "rebuild failed on this machine; no evidence against the zip")
-    NOT_THE_RELEASE = 5, ("not the release: the files are what the commit builds, but the "
-                          "commit is not the tag vVERSION's, or the read-me names another "
-                          "project page than this clone's origin")
+    NOTHING_COMPARED = 4, ("nothing compared, for a reason of this machine or clone (packages, "
+                           "disk, a read-only or partial clone, git refusing the repository, "
+                           "an interrupted rebuild): no evidence against the zip")
+    NOT_THE_RELEASE = 5, ("not the release: its commit is not the one that the tag vVERSION "
+                          "names on origin's main with that version in project(), or its "
+                          "read-me names another project page than this clone's origin; "
+                          "nothing of that commit was run")
+    NOT_THE_ZIP = 6, ("not the release's zip: its files are what its commit builds, but its "
+                      "bytes (a deflate stream, SHA256SUMS, a header) are not the zip that "
+                      "tools/dist makes of them")
     INTERRUPTED = 130, "interrupted"
 
     def __new__(cls, code, meaning):
@@ -36,9 +45,36 @@ class CannotCompare(Exception):
     """Nothing could be compared, for a reason of this machine: exit 4."""
 
 
+class NotTheRelease(Exception):
+    """The zip names a commit that is not this clone's release: exit 5."""
+
+
+class Usage(Exception):
+    """The command's words, or its ZIP, cannot be used: exit 2."""
+
+
+# Control characters (C0, C1), format characters (the bidi overrides among
+# them) and line separators: what could move or hide text on a terminal.
+UNSAFE = re.compile(r"[\x00-\x1f\x7f-\x9f\u061c\u200b-\u200f\u2028-\u202e"
+                    r"\u2060-\u206f\ufeff\ufff9-\ufffb]")
+
+
+def shown(text):
+    """TEXT as it may reach a terminal: each unsafe character escaped."""
+    return UNSAFE.sub(lambda m: repr(m[0])[1:-1] if ord(m[0]) < 0x100 else
+                      f"\\u{ord(m[0]):04x}", str(text))
+
+
 def say(*lines, file=None):
+    """Prints each line, escaped, after "dist: ". Where the reader has gone
+    (a closed pipe), the rest is dropped and the run goes on to its end."""
     for line in lines:
-        print("dist: " + line, file=file or sys.stdout, flush=True)
+        try:
+            print("dist: " + shown(line), file=file or sys.stdout, flush=True)
+        except BrokenPipeError:
+            devnull = os.open(os.devnull, os.O_WRONLY)
+            os.dup2(devnull, (file or sys.stdout).fileno())
+            os.close(devnull)
 
 
 def first_difference(a, b):

@@ -18,7 +18,9 @@ SYSTEM_PATH = "/usr/sbin:/usr/bin:/sbin:/bin"
 def clean_env(**extra):
     """The environment of everything that builds: the system's PATH, a fixed
     locale, and of the caller's only what says who and where they are."""
-    kept = ("HOME", "USER", "LOGNAME", "TERM", "TMPDIR",
+    # SUDO_UID: git, run as root through sudo, trusts the caller's own
+    # repository by it.
+    kept = ("HOME", "USER", "LOGNAME", "SUDO_UID", "TERM", "TMPDIR",
             "http_proxy", "https_proxy", "no_proxy")
     env = {k: os.environ[k] for k in kept if k in os.environ}
     env.update(PATH=SYSTEM_PATH, LC_ALL="C.UTF-8")

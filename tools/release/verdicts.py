@@ -1,16 +1,22 @@
 # The verdict on a zip beside the rebuild of its commit, file by file, and
 # field by field of BUILDINFO.txt: what held, what did not, and the exit code
-# that follows.
+# that follows. Where every file is the rebuild's, one comparison decides:
+# the zip must be, byte for byte, the zip that tools/dist writes of the
+# rebuild's files with the zip's own record of the machine.
+
+import hashlib
 
 from .buildinfo import EXE_FIELDS, MACHINE_FIELDS
+from .contents import zip_with_machine
 from .machine import EXE_PACKAGES
+from .outcome import Exit, first_difference
 
 
 def compare(theirs, ours):
     """The verdict on a zip beside the rebuild of its commit, file by file:
     its exit code, what held and what did not, and the verdict's lines."""
     if theirs.folder != ours.folder:
-        return 1, [], [f"FAILED: the zip's folder is {theirs.folder}, the rebuild's "
+        return Exit.FAILED, [], [f"FAILED: the zip's folder is {theirs.folder}, the rebuild's "
                        f"{ours.folder}"]
     lines, differ = [], []
     for f in ("kinshu.exe", "README.txt", "LICENSE.txt"):
@@ -50,19 +56,39 @@ def compare(theirs, ours):
                          f"({t['Unsigned exe']}) with this signature attached")
     if "README.txt" in differ or "LICENSE.txt" in differ or fields:
         wrong = differ + (["BUILDINFO.txt"] if fields else [])
-        return 1, lines, ["FAILED: the zip is not what its commit builds: "
+        return Exit.FAILED, lines, ["FAILED: the zip is not what its commit builds: "
                           + ", ".join(wrong) + (" differ" if len(wrong) > 1 else " differs")]
     if "kinshu.exe" not in differ:
-        return 0, lines, ["VERIFIED: kinshu.exe, README.txt and LICENSE.txt are what "
-                          f"commit {t['Commit']} builds"]
+        return the_zip(theirs, ours, lines)
     deciding = [m for m in machine if m[0] in EXE_PACKAGES]
     if not deciding:
-        return 1, lines, ["FAILED: kinshu.exe differs, though the packages that decide "
+        return Exit.FAILED, lines, ["FAILED: kinshu.exe differs, though the packages that decide "
                           "its bytes are those the zip names: it is not what its "
                           "commit builds"]
-    return 3, lines, ["NOT VERIFIED: nothing was verified. kinshu.exe differs from the "
+    return Exit.NOT_VERIFIED, lines, ["NOT VERIFIED: nothing was verified. kinshu.exe differs from the "
                       "rebuild's, and this machine has other versions of the packages "
                       "that decide its bytes than the zip names: "
                       + ", ".join(f"{n} (the zip {a}, here {b})" for n, a, b in deciding)
                       + ". Only a rebuild with the versions that the zip's BUILDINFO.txt "
                       "names can tell whether its kinshu.exe is what its commit builds"]
+
+
+def the_zip(theirs, ours, lines):
+    """The verdict where every file is the rebuild's: the zip's bytes must be
+    those that tools/dist writes of them."""
+    digest = hashlib.sha256(theirs.data).hexdigest()
+    expected = zip_with_machine(ours, theirs.info)
+    if expected == theirs.data:
+        lines.append(f"the zip:       byte for byte what tools/dist writes of them, SHA-256 "
+                     f"{digest}")
+        return Exit.VERIFIED, lines, [
+            f"VERIFIED: the zip is what commit {theirs.info['Commit']} builds, every byte of "
+            f"it: SHA-256 {digest}, which the release's .sha256 file must hold"]
+    lines.append(f"the zip:       DIFFERS from byte {first_difference(expected, theirs.data)} "
+                 "from what tools/dist writes of these files")
+    return Exit.NOT_THE_ZIP, lines, [
+        "NOT THE RELEASE'S ZIP: its files are what commit "
+        f"{theirs.info['Commit']} builds, but its bytes are not the zip that tools/dist "
+        "writes of them (a deflate stream, SHA256SUMS or a header differs): no release "
+        f"has SHA-256 {digest}; the zip of these files has SHA-256 "
+        f"{hashlib.sha256(expected).hexdigest()}"]
