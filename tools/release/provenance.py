@@ -35,10 +35,14 @@ def out(repo, *args):
 
 
 def holders(repo, commit):
-    """What in this clone holds COMMIT, in words: its tags, branches and other
-    remotes' refs (a pull request's among them), a few at most."""
-    names = (out(repo, "for-each-ref", "--contains", commit, "--format=%(refname)",
-                 "refs/tags", "refs/heads", "refs/remotes") or "").split()
+    """What in this clone holds COMMIT, in words: origin's main, where it is
+    an older commit of it; else its tags, branches and other remotes' refs
+    (a pull request's among them), a few at most."""
+    if git("merge-base", "--is-ancestor", commit, ORIGIN_MAIN, cwd=repo).returncode == 0:
+        return "origin's main, of which it is an older commit"
+    names = [n for n in (out(repo, "for-each-ref", "--contains", commit, "--format=%(refname)",
+                             "refs/tags", "refs/heads", "refs/remotes") or "").split()
+             if not n.endswith("/HEAD")]
     words = []
     for name in names[:4]:
         kind, _, rest = name[len("refs/"):].partition("/")
@@ -56,6 +60,12 @@ def check_release(info, repo=ROOT):
     CannotCompare where this clone cannot tell."""
     commit, version, page = info["Commit"], info["version"], info.get("Project page")
     tag = f"v{version}"
+    r = git("rev-parse", "--git-dir", cwd=repo)
+    if r.returncode != 0:
+        said = r.stdout.decode("utf-8", "replace").strip().splitlines()
+        raise CannotCompare(f"git refuses this clone ({said[0] if said else 'no reason given'}"
+                            "): where it is yours, as plain git would, mark it safe "
+                            "(git config --global --add safe.directory PATH)")
     origin = out(repo, "remote", "get-url", "origin")
     if origin is None:
         raise CannotCompare("this clone has no remote origin, whose release a zip is checked "

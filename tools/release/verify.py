@@ -54,7 +54,7 @@ def rebuild(theirs, ca):
     commit = info["Commit"]
     verify_dir = os.path.join(ROOT, "build", "verify")
     lock, log_path = f"{verify_dir}.lock", os.path.join(verify_dir, f"{commit[:12]}-rebuild.log")
-    work = child = None
+    work = child = kept = None
     try:
         with signals_held():
             try:
@@ -85,21 +85,21 @@ def rebuild(theirs, ca):
             child = None
         made = os.path.join(here, "build", "dist", f"{theirs.folder}.zip")
         if code != 0 or not os.path.exists(made):
-            keep_logs(log_path, here)
+            kept = keep_logs(log_path, here)
             hint = ("; a signed zip's rebuild checks its signature with the system's "
                     "CA bundle, or with the --ca FILE given"
                     if info.get("Signed") == "yes" and not ca else "")
             raise CannotCompare(f"the commit's tools/dist failed here (exit {code}; its "
                                 f"output is kept in {log_path}){hint}")
         with open(made, "rb") as f:
-            made = f.read()
-        os.remove(log_path)
-        return made
+            return f.read()
     finally:
         with signals_held():
             stop(child)
             if work:
                 remove(work, lock)
+            if not kept and os.path.exists(log_path):
+                os.remove(log_path)
 
 
 def keep_logs(log_path, here):
@@ -111,6 +111,7 @@ def keep_logs(log_path, here):
         for path in sorted(glob.glob(os.path.join(here, "build", "*.log"))):
             with open(path, encoding="utf-8", errors="replace") as f:
                 out.write(f"\n== {os.path.basename(path)}\n{f.read()}")
+    return True
 
 
 def stop(child):
