@@ -6,6 +6,7 @@
 # the two (verdicts.py). Everything it makes is removed however it ends: a
 # signal at any moment, to the group or to this process alone.
 
+import functools
 import glob
 import os
 import re
@@ -34,14 +35,20 @@ def isolated_env(home, **extra):
     its own and none of the caller's git configuration, but the directories
     that the caller marked safe (so that sudo and safe.directory work as
     with plain git)."""
-    safe = run(["git", "config", "--get-all", "safe.directory"], cwd="/", capture=True,
-               check=False).stdout.decode("utf-8", "replace").splitlines()
-    settings = CHECKOUT_SETTINGS + tuple(("safe.directory", d) for d in safe)
+    settings = CHECKOUT_SETTINGS + tuple(("safe.directory", d) for d in safe_directories())
     env = clean_env(HOME=home, GIT_CONFIG_NOSYSTEM="1", GIT_CONFIG_GLOBAL=os.devnull,
                     GIT_CONFIG_COUNT=str(len(settings)), **extra)
     for i, (key, value) in enumerate(settings):
         env.update({f"GIT_CONFIG_KEY_{i}": key, f"GIT_CONFIG_VALUE_{i}": value})
     return env
+
+
+@functools.lru_cache(maxsize=None)
+def safe_directories():
+    """The directories that the caller's system and global git configuration
+    mark safe; asked once a run."""
+    return run(["git", "config", "--get-all", "safe.directory"], cwd="/", capture=True,
+               check=False).stdout.decode("utf-8", "replace").splitlines()
 
 
 def rebuild(theirs, ca):
