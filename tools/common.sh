@@ -8,6 +8,12 @@
 #   kinshu_start_wine_display  starts what tools/wine-run runs programs on
 #                            (where it is not running yet) and prints the display
 #   kinshu_stop_wine         ends them
+#   kinshu_snapshot          prints the Debian snapshot that dist/snapshot names
+#   kinshu_chroot_mounts DIR  mounts proc, sys, dev and dev/pts in a bootstrapped
+#                            system, for chroot; kinshu_unmount_all ends them
+#   kinshu_apt_address mirror|snapshot
+#                            prints the address of Debian's archive, or of its
+#                            snapshot archive, that apt's own sources give
 
 kinshu_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -54,4 +60,64 @@ kinshu_start_wine_display() {
 # that run programs under Wine call it when they exit (trap ... EXIT).
 kinshu_stop_wine() {
   "$kinshu_root/tools/wine-run" --stop
+}
+
+# The timestamp that dist/snapshot names (its one line that is not a
+# comment), checked for its form.
+kinshu_snapshot() {
+  local ts
+  ts=$(grep -v '^#' "$kinshu_root/dist/snapshot")
+  [[ $ts =~ ^[0-9]{8}T[0-9]{6}Z$ ]] ||
+    { echo "dist/snapshot names no snapshot (YYYYMMDDTHHMMSSZ)" >&2; return 1; }
+  echo "$ts"
+}
+
+# No archive's address is written into the project: it is taken from this
+# system's apt sources. "mirror" is the first source of Debian itself;
+# "snapshot" the snapshot archive that a source or its comment names (the
+# official container images name theirs), without its timestamp:
+# http://HOST/archive, under which debian/TIMESTAMP and
+# debian-security/TIMESTAMP are.
+kinshu_apt_address() { # mirror|snapshot
+  local files=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list
+    /etc/apt/sources.list.d/*.sources) found
+  local url='[a-z]+://[^][ "]+'
+  if [ "$1" = snapshot ]; then
+    found=$(cat "${files[@]}" 2>/dev/null |
+      grep -oE "$url/debian(-security)?/[0-9]{8}T[0-9]{6}Z" |
+      sed -E 's#/debian(-security)?/[^/]*$##' | head -n 1)
+  else
+    found=$(cat "${files[@]}" 2>/dev/null | grep -v '^ *#' |
+      grep -oE "$url/debian/?( |$)" | sed 's#/* *$##' | head -n 1)
+  fi
+  [ -n "$found" ] || {
+    echo "apt's sources here name no Debian $1 archive: give its address" >&2
+    return 1
+  }
+  echo "$found"
+}
+
+# What kinshu_chroot_mounts and kinshu_mount_in mounted, undone in reverse
+# by kinshu_unmount_all (a script's EXIT trap).
+kinshu_mounted=()
+kinshu_mount_in() { # DIR, what to mount, where inside, mount's options...
+  local target="$1$3" source=$2
+  shift 3
+  mkdir -p "$target"
+  mount "$@" "$source" "$target"
+  kinshu_mounted+=("$target")
+}
+kinshu_chroot_mounts() { # DIR
+  kinshu_mount_in "$1" proc /proc -t proc
+  kinshu_mount_in "$1" sysfs /sys -t sysfs
+  kinshu_mount_in "$1" /dev /dev --bind
+  kinshu_mount_in "$1" /dev/pts /dev/pts --bind
+  kinshu_mount_in "$1" tmpfs /dev/shm -t tmpfs
+}
+kinshu_unmount_all() {
+  local i
+  for ((i = ${#kinshu_mounted[@]} - 1; i >= 0; i--)); do
+    umount -l "${kinshu_mounted[i]}" 2>/dev/null || true
+  done
+  kinshu_mounted=()
 }

@@ -11,7 +11,7 @@ import time
 from .authenticode import attach, take_signature
 from .buildinfo import NO_GIT, UNCOMMITTED, URL, buildinfo_text
 from .contents import sums_text
-from .machine import debian_release, toolchain
+from .machine import machine_record
 from .outcome import Failed, say
 from .processes import ROOT, clean_env, git, locked, rel, run
 from .source import project_version, readme_text
@@ -26,12 +26,13 @@ def english():
         return dict(line.rstrip("\n").split("=", 1) for line in f if not line.startswith("#"))
 
 
-def build_targets(*targets):
-    """Installs what is missing, configures the release's own preset and
-    builds TARGETS quietly (tools/common.sh's kinshu_build); the version
-    built and the build folder."""
+def build_targets(*targets, checks=True):
+    """Installs what is missing (without CHECKS, only what builds: no Wine),
+    configures the release's own preset and builds TARGETS quietly
+    (tools/common.sh's kinshu_build); the version built and the build
+    folder."""
     build = os.path.join(ROOT, "build", PRESET)
-    run([os.path.join(ROOT, "tools", "setup")])
+    run([os.path.join(ROOT, "tools", "setup")] + ([] if checks else ["--build"]))
     # The scripts' own quiet configure and build: they print the log's end
     # and name the log where one fails.
     if run(["bash", "-c", '. tools/common.sh && kinshu_configure "$1" && kinshu_build "$@"',
@@ -128,8 +129,9 @@ def stage_files(version, build, stage, url, ca, commit, when, name):
     with open(os.path.join(ROOT, "LICENSE"), "rb") as f:
         files["LICENSE.txt"] = f.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
     files["README.txt"] = readme_text(version, url, signature)
-    files["BUILDINFO.txt"] = buildinfo_text(version, commit, when, debian_release(), url,
-                                            signature, toolchain(signature is not None), name)
+    files["BUILDINFO.txt"] = buildinfo_text(version, commit, when,
+                                            machine_record(signature is not None), url,
+                                            signature, name)
     files["SHA256SUMS"] = sums_text(files).encode("ascii")
     for f in FILES[1:]:
         with open(os.path.join(stage, f), "wb") as w:
@@ -148,7 +150,7 @@ def build_release(ca, gate=True):
         # program and the full soak of this very build.
         targets = (("kinshu", "acceptance_tests", "kinshu_picture", "soak_tests") if gate
                    else ("kinshu",))
-        version, build = build_targets(*targets)
+        version, build = build_targets(*targets, checks=gate)
         name = f"kinshu-{version}-win32"
         stage = os.path.join(ROOT, "build", "dist", name)
         for old in (stage, f"{stage}.zip", f"{stage}.zip.sha256"):
@@ -173,7 +175,7 @@ def detach_signature(signed_path, ca):
     if not os.path.isfile(signed_path):
         raise Failed(f"{signed_path} is no file that can be read")
     with locked(os.path.join(ROOT, "build", "dist.lock"), "another tools/dist in this tree"):
-        version, build = build_targets("kinshu")
+        version, build = build_targets("kinshu", checks=False)
     pem, info = take_signature(signed_path, os.path.join(build, "kinshu.exe"), ca)
     out = signature_file(version)
     os.makedirs(os.path.dirname(out), exist_ok=True)

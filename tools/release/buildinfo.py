@@ -19,6 +19,7 @@ FIELDS = {
     "Source date": re.compile(
         rf"({DATE_TIME}) UTC \(SOURCE_DATE_EPOCH=([0-9]{{1,11}})\)"),
     "Built on": re.compile(r"Debian [0-9]{1,3} \([a-z]{1,20}\)"),
+    "Snapshot": re.compile(r"[0-9]{8}T[0-9]{6}Z"),
     "Project page": URL,
     "Signed": re.compile(r"yes|no"),
     "Unsigned exe": re.compile(rf"SHA-256 {HEX64}"),
@@ -29,11 +30,15 @@ FIELDS = {
 }
 SIGNATURE_FIELDS = ("Unsigned exe", "Signer", "Certificate", "Signing time", "Timestamp")
 # The record of the machine: it may differ between builds of the same bytes.
-MACHINE_FIELDS = ("Built on",)
+MACHINE_FIELDS = ("Built on", "Snapshot")
 # Fields that follow from kinshu.exe's bytes, as its sum in SHA256SUMS does.
 EXE_FIELDS = ("Unsigned exe",)
 PACKAGE = re.compile(r"  ([a-z0-9][a-z0-9+.-]{0,60}) +([0-9][A-Za-z0-9.+~:-]{0,60})")
 PACKAGES_HEADING = "The Debian packages whose versions decide the bytes:"
+ROOT_PACKAGE = re.compile(r"  ([a-z0-9][a-z0-9+.-]{0,60}):([a-z0-9]{1,20}) "
+                          rf"([0-9][A-Za-z0-9.+~:-]{{0,60}}) ({HEX64})")
+ROOT_HEADING = ("Every package of the build root, from the snapshot, with its .deb's SHA-256 "
+                "(tools/dist --restore installs exactly these):")
 HEADING = re.compile(r"kinshu ([0-9]+\.[0-9]+\.[0-9]+) for 32-bit Windows: how this zip was built")
 
 
@@ -81,28 +86,42 @@ def parse_buildinfo(data):
                              f"package and version, once: {lines[at][:100]!r}")
             info["packages"].append((m[1], m[2]))
             at += 1
+    info["root"] = []
+    if at + 1 < len(lines) and lines[at + 1] == ROOT_HEADING:
+        at += 2
+        while at < len(lines) and lines[at] != "":
+            m = ROOT_PACKAGE.fullmatch(lines[at])
+            if not m or m.group(1, 2) in {e[:2] for e in info["root"]}:
+                raise Failed(f"BUILDINFO.txt has a line of the build root that is not a "
+                             f"package, its version and its SHA-256, once: {lines[at][:100]!r}")
+            info["root"].append(m.groups())
+            at += 1
     info["rest"] = lines[at:]
     if not info["packages"]:
         raise Failed("BUILDINFO.txt names no packages")
+    if bool(info["root"]) != ("Snapshot" in info):
+        raise Failed("BUILDINFO.txt must name a snapshot and the build root's packages "
+                     "together, or neither")
     return info
 
 
-def buildinfo_text(version, commit, when, built_on, url, signature, packages, name):
-    """BUILDINFO.txt: how the zip was built, and how to build it again."""
+def buildinfo_text(version, commit, when, machine, url, signature, name):
+    """BUILDINFO.txt: how the zip was built, and how to build it again.
+    MACHINE: "Built on", "Snapshot" (or None), "packages" and "root"."""
     date = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(when))
     lines = [f"kinshu {version} for 32-bit Windows: how this zip was built", "",
              f"Commit:        {commit}",
              f"Source date:   {date} UTC (SOURCE_DATE_EPOCH={when})",
-             f"{'Built on:':<15}{built_on}"]
+             f"{'Built on:':<15}{machine['Built on']}"]
+    if machine["Snapshot"]:
+        lines.append(f"Snapshot:      {machine['Snapshot']}")
     if url:
         lines.append(f"Project page:  {url}")
     lines.append(f"Signed:        {'yes' if signature else 'no'}")
     for field in SIGNATURE_FIELDS:
         if signature:
             lines.append(f"{field + ':':<15}{signature[field]}")
-    lines += ["", PACKAGES_HEADING]
-    lines += [package_line(p, v) for p, v in packages]
-    lines.append("")
+    lines += [""] + machine_lines(machine) + [""]
     if not re.fullmatch(HEX40, commit):
         lines += ["It was built from changes that were never committed, so it cannot",
                   "be built again: it is no release."]
@@ -113,7 +132,10 @@ def buildinfo_text(version, commit, when, built_on, url, signature, packages, na
                   f"  SOURCE_DATE_EPOCH={when}"
                   + (f" KINSHU_PROJECT_URL={url}" if url else "") + " tools/dist",
                   "or, to build it again and compare it with a zip in one step:",
-                  f"  tools/dist --verify {name}.zip"]
+                  f"  tools/dist --verify {name}.zip",
+                  "and, where a snapshot is named above, with exactly the packages of the",
+                  "build root fetched from it and restored (as root, with debootstrap):",
+                  f"  tools/dist --verify {name}.zip --restore"]
     return ("\r\n".join(lines) + "\r\n").encode("utf-8")
 
 
@@ -121,11 +143,26 @@ def package_line(name, version):
     return f"  {name:<28} {version}"
 
 
+def machine_lines(machine):
+    """The packages' sections of BUILDINFO.txt, for MACHINE."""
+    lines = [PACKAGES_HEADING] + [package_line(p, v) for p, v in machine["packages"]]
+    if machine["root"]:
+        lines += ["", ROOT_HEADING] + [f"  {n}:{a} {v} {sha}" for n, a, v, sha in machine["root"]]
+    return lines
+
+
 def with_machine(data, info):
-    """BUILDINFO.txt DATA with the record of the machine (the Debian release
-    and the packages) that INFO, another build's, gives."""
+    """BUILDINFO.txt DATA with the record of the machine (the Debian release,
+    the snapshot and the packages) that INFO, another build's, gives."""
     lines = data.decode("utf-8").split("\r\n")
-    start = lines.index(PACKAGES_HEADING) + 1
-    lines[start:lines.index("", start)] = [package_line(p, v) for p, v in info["packages"]]
-    return "\r\n".join(f"{'Built on:':<15}{info['Built on']}" if line.startswith("Built on:")
-                       else line for line in lines).encode("utf-8")
+    fields = [f"{'Built on:':<15}{info['Built on']}"]
+    if info.get("Snapshot"):
+        fields.append(f"Snapshot:      {info['Snapshot']}")
+    at = next(i for i, line in enumerate(lines) if line.startswith("Built on:"))
+    lines[at:at + 1 + lines[at + 1].startswith("Snapshot:")] = fields
+    start = lines.index(PACKAGES_HEADING)
+    end = lines.index("", start)
+    if lines[end + 1:end + 2] == [ROOT_HEADING]:
+        end = lines.index("", end + 1)
+    lines[start:end] = machine_lines(dict(info, Snapshot=info.get("Snapshot")))
+    return "\r\n".join(lines).encode("utf-8")

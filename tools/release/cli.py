@@ -6,13 +6,16 @@
 # however it ends, or what could not be removed is named.
 
 import os
+import re
 import sys
 import textwrap
 
 from .authenticode import SYSTEM_CA
 from .build import build_release, detach_signature
 from .outcome import CannotCompare, Exit, Failed, NotTheRelease, Usage, say
-from .processes import end_on_signals
+from .contents import read_zip
+from .processes import end_on_signals, run
+from .restore import KEYRING, restore
 from .source import release_notes
 from .verify import LEFT_BEHIND, verify
 
@@ -20,10 +23,17 @@ from .verify import LEFT_BEHIND, verify
 USAGE = """usage:
   tools/dist [--ca FILE]          build/dist/kinshu-VERSION-win32.zip, after
                                   the release's checks of its kinshu.exe
-  tools/dist --verify ZIP [--ca FILE]
+  tools/dist --verify ZIP [--ca FILE] [--restore [RESTORE OPTIONS]]
                                   builds the commit that ZIP's BUILDINFO.txt
                                   names again, in a worktree of its own, and
-                                  compares the rebuild with ZIP
+                                  compares the rebuild with ZIP; with
+                                  --restore, in a root restored as below,
+                                  without network
+  tools/dist --restore ZIP [RESTORE OPTIONS]
+                                  build/restore/COMMIT-*/root: a fresh root of
+                                  exactly the packages that ZIP's BUILDINFO.txt
+                                  records of its build root (as root, with
+                                  debootstrap)
   tools/dist --rebuild [--ca FILE]
                                   the zip's bytes without the release's
                                   checks: what --verify runs in the worktree
@@ -36,9 +46,30 @@ USAGE = """usage:
                                   in project(), which must be there and
                                   dated; TAG, where given, must be vVERSION
 --ca FILE: the CAs that a signature must chain to (the system's by default).
+RESTORE OPTIONS: --debs DIR, .debs to take before any is fetched; --snapshot
+URL, the snapshot archive (http://HOST/archive; by default the one that apt's
+sources here name); --keyring FILE, the keys of its indexes (Debian's).
 Exit codes:
 """ + "\n".join(textwrap.fill(code.meaning, 78, initial_indent=f"  {int(code):<4}",
                                 subsequent_indent=" " * 6) for code in Exit)
+
+
+OPTIONS = ("--ca", "--debs", "--snapshot", "--keyring")
+
+
+def restore_options(given):
+    """tools/dist --restore's options: the folder of .debs, the snapshot
+    archive (given, or apt's sources' own), and the keyring."""
+    address = given.get("--snapshot")
+    if address is None:
+        r = run(["bash", "-c", ". tools/common.sh && kinshu_apt_address snapshot"],
+                capture=True, check=False)
+        address = r.stdout.decode("utf-8", "replace").strip() or None
+    elif not re.fullmatch(r"https?://[A-Za-z0-9.:\[\]-]+(/[A-Za-z0-9._~-]+)*", address):
+        raise Usage("--snapshot must be an http:// or https:// address with a plain path")
+    return {"debs": given.get("--debs") and os.path.abspath(given["--debs"]),
+            "address": address and address.rstrip("/"),
+            "keyring": os.path.abspath(given.get("--keyring", KEYRING))}
 
 
 def main(argv):
@@ -46,25 +77,39 @@ def main(argv):
     if argv in (["-h"], ["--help"]):
         print(USAGE)
         return Exit.VERIFIED
-    ca, rest = None, []
+    given, rest = {}, []
     while argv:
-        if argv[0] == "--ca" and len(argv) >= 2:
-            ca = os.path.abspath(argv[1])
+        if argv[0] in OPTIONS and len(argv) >= 2 and argv[0] not in given:
+            given[argv[0]] = argv[1]
             argv = argv[2:]
         else:
             rest.append(argv.pop(0))
+    restoring = "--restore" in rest[2:] or rest[:1] == ["--restore"]
+    if rest[2:] == ["--restore"] and rest[0] == "--verify":
+        rest.pop()
     mode = rest[0] if rest else None
     words = {None: (0,), "--rebuild": (1,), "--verify": (2,), "--detach-signature": (2,),
-             "--release-notes": (1, 2)}
-    if len(rest) not in words.get(mode, ()):
+             "--release-notes": (1, 2), "--restore": (2,)}
+    if len(rest) not in words.get(mode, ()) or (set(given) - {"--ca"} and not restoring):
         print(USAGE, file=sys.stderr)
         return Exit.USAGE
-    if ca and not os.path.isfile(ca):
-        say(f"no CA file {ca}", file=sys.stderr)
-        return Exit.USAGE
+    for option, test in (("--ca", os.path.isfile), ("--debs", os.path.isdir),
+                         ("--keyring", os.path.isfile)):
+        if option in given and not test(given[option]):
+            say(f"{option} {given[option]}: there is no such readable "
+                + ("folder" if option == "--debs" else "file"), file=sys.stderr)
+            return Exit.USAGE
+    ca = given.get("--ca") and os.path.abspath(given["--ca"])
     try:
+        if restoring:
+            options = restore_options(given)
+        if mode == "--restore":
+            work = restore(read_zip(os.path.abspath(rest[1])).info, **options)
+            say(f"the restored root: {os.path.join(work, 'root')}",
+                f"remove it, when done, as root: rm -rf {work}")
+            return Exit.VERIFIED
         if mode == "--verify":
-            return verify(os.path.abspath(rest[1]), ca)
+            return verify(os.path.abspath(rest[1]), ca, options if restoring else None)
         if mode == "--release-notes":
             print(release_notes(*rest[1:]))
             return Exit.VERIFIED

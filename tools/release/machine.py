@@ -1,10 +1,12 @@
-# The record of the machine that builds: the Debian release, and the
-# versions of the packages that decide the zip's bytes.
+# The record of the machine that builds: the Debian release, the versions
+# of the packages that decide the zip's bytes, and where apt uses only the
+# committed snapshot, that snapshot and every package of the build root.
 
 import platform
 import sys
 
 from .buildinfo import FIELDS
+from .buildroot import root_record
 from .outcome import Failed
 from .processes import run
 
@@ -38,3 +40,10 @@ def toolchain(signed):
     out = run(["dpkg-query", "-W", "-f=${Package} ${Version}\\n", *names],
               capture=True).stdout.decode()
     return sorted(tuple(line.split(" ", 1)) for line in out.splitlines())
+
+
+def machine_record(signed):
+    """What BUILDINFO.txt records of this machine."""
+    snapshot, root = root_record()
+    return {"Built on": debian_release(), "Snapshot": snapshot,
+            "packages": toolchain(signed), "root": root}

@@ -14,13 +14,17 @@ class Exit(enum.IntEnum):
                    "tools/dist makes of what its commit builds (the record of the machine "
                    "aside), and that commit is this clone's release")
     FAILED = 1, ("failed: the zip is not what its commit builds (a file or a field "
-                 "differs), or not a release zip in its one form")
+                 "differs), or not a release zip in its one form, or its record of the "
+                 "build root is not what Debian's signed index says")
     USAGE = 2, "usage: the command's words, or a ZIP that is no regular file that can be read"
-    NOT_VERIFIED = 3, ("not verified: only kinshu.exe differs, and this machine has other "
-                       "versions of the packages that decide its bytes (each is named)")
+    NOT_VERIFIED = 3, ("not verified: only kinshu.exe differs, and the rebuild had other "
+                       "versions of the packages that decide its bytes (each is named): "
+                       "without --restore, or for a zip that names no snapshot")
     NOTHING_COMPARED = 4, ("nothing compared, for a reason of this machine or clone (packages, "
                            "disk, a read-only or partial clone, git refusing the repository, "
-                           "an interrupted rebuild): no evidence against the zip")
+                           "an interrupted rebuild; for a restore, no root or debootstrap, "
+                           "the snapshot unreachable or without a recorded version, a "
+                           "damaged .deb given): no evidence against the zip")
     NOT_THE_RELEASE = 5, ("not the release: its commit is not the one that the tag vVERSION "
                           "names on origin's main with that version in project(), or its "
                           "read-me names another project page than this clone's origin; "

@@ -12,9 +12,12 @@ from .machine import EXE_PACKAGES
 from .outcome import Exit, first_difference
 
 
-def compare(theirs, ours):
+def compare(theirs, ours, restored=False):
     """The verdict on a zip beside the rebuild of its commit, file by file:
-    its exit code, what held and what did not, and the verdict's lines."""
+    its exit code, what held and what did not, and the verdict's lines.
+    RESTORED: the rebuild ran in a root of exactly the packages that the
+    zip records (tools/dist --restore checked it), whatever its own record
+    says of its snapshot."""
     if theirs.folder != ours.folder:
         return Exit.FAILED, [], [f"FAILED: the zip's folder is {theirs.folder}, the rebuild's "
                        f"{ours.folder}"]
@@ -25,10 +28,12 @@ def compare(theirs, ours):
         lines.append(f"{f + ':':<15}{state}")
         differ += [] if same else [f]
     t, o = theirs.info, ours.info
+    if restored:
+        o = dict(o, Snapshot=t.get("Snapshot"), root=t["root"])
     names = {"version": "its heading", "rest": "its closing text"}
     follow = EXE_FIELDS if "kinshu.exe" in differ else ()
     fields = [names.get(n, n) for n in sorted(set(t) | set(o))
-              if n not in MACHINE_FIELDS + follow + ("packages", "epoch")
+              if n not in MACHINE_FIELDS + follow + ("packages", "root", "epoch")
               and t.get(n) != o.get(n)]
     machine = [(n, t.get(n, "(none)"), o.get(n, "(none)")) for n in MACHINE_FIELDS
                if t.get(n) != o.get(n)]
@@ -39,6 +44,11 @@ def compare(theirs, ours):
         fields.append("the packages that decide kinshu.exe")
     machine += [(p, yours.get(p, "(none)"), mine.get(p, "(none)"))
                 for p in sorted(set(mine) | set(yours)) if mine.get(p) != yours.get(p)]
+    if t["root"] != o["root"]:
+        a, b = (dict((e[:2], e[2:]) for e in i["root"]) for i in (t, o))
+        other = sum(a.get(k) != b.get(k) for k in set(a) | set(b))
+        machine.append(("the build root", f"{len(a)} packages",
+                        f"{len(b)} packages, {other} of them other"))
     record = [f"  {n}: the zip {a}, the rebuild {b}" for n, a, b in machine]
     if fields:
         lines.append(f"BUILDINFO.txt: DIFFERS from the rebuild's in {', '.join(fields)}")
@@ -70,7 +80,9 @@ def compare(theirs, ours):
                       "that decide its bytes than the zip names: "
                       + ", ".join(f"{n} (the zip {a}, here {b})" for n, a, b in deciding)
                       + ". Only a rebuild with the versions that the zip's BUILDINFO.txt "
-                      "names can tell whether its kinshu.exe is what its commit builds"]
+                      "names can tell whether its kinshu.exe is what its commit builds"
+                      + (": tools/dist --verify ZIP --restore installs them" if t["root"]
+                         else "; the zip names no snapshot to fetch them from")]
 
 
 def the_zip(theirs, ours, lines):

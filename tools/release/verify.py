@@ -21,6 +21,7 @@ from .contents import Release, read_zip
 from .outcome import CannotCompare, Exit, Failed, say
 from .processes import ROOT, clean_env, git, locked, run, signals_held
 from .provenance import check_release
+from .restore import remove_root, restore
 from .verdicts import compare
 
 LEFT_BEHIND = []  # what a clean-up could not remove
@@ -51,12 +52,14 @@ def safe_directories():
                check=False).stdout.decode("utf-8", "replace").splitlines()
 
 
-def rebuild(theirs, ca):
+def rebuild(theirs, ca, root=None):
     """The zip that the commit's own tools/dist --rebuild makes (the build,
     the signature where one is committed, the zip; none of the release's
     checks) in a fresh worktree, with the zip's project page; the worktree
-    is gone when this returns, however it returns. Its output goes to a log,
-    kept where the rebuild fails."""
+    is gone when this returns, however it returns. With ROOT (a restored
+    build root), in a clone of the commit inside it, through chroot and
+    without network. Its output goes to a log, kept where the rebuild
+    fails."""
     info = theirs.info
     commit = info["Commit"]
     verify_dir = os.path.join(ROOT, "build", "verify")
@@ -73,8 +76,17 @@ def rebuild(theirs, ca):
             here, home = os.path.join(work, "tree"), os.path.join(work, "home")
             os.makedirs(home)
             env = isolated_env(home)
-            with locked(lock, "another run's worktree"):
-                r = git("worktree", "add", "--quiet", "--detach", here, commit, env=env)
+            if root:
+                # A clone of its own (no hard links into this clone's
+                # objects): the root's git cannot follow a worktree's link.
+                here = os.path.join(root, "root", "kinshu")
+                r = git("clone", "--quiet", "--no-hardlinks", "--no-checkout", ROOT, here,
+                        env=env)
+                if r.returncode == 0:
+                    r = git("checkout", "--quiet", "--detach", commit, cwd=here, env=env)
+            else:
+                with locked(lock, "another run's worktree"):
+                    r = git("worktree", "add", "--quiet", "--detach", here, commit, env=env)
         if r.returncode != 0:
             raise CannotCompare("git could not check the commit out: "
                                 + r.stdout.decode("utf-8", "replace").strip())
@@ -82,12 +94,22 @@ def rebuild(theirs, ca):
         say(f"building {commit} again in {here}" + (f", with KINSHU_PROJECT_URL={url}" if url
                                                     else "") + f" (the log: {log_path})")
         args = [os.path.join(here, "tools", "dist"), "--rebuild"]
+        child_env = isolated_env(home, KINSHU_PROJECT_URL=url)
         if ca and info.get("Signed") == "yes":
             args += ["--ca", ca]
+        if root:
+            if ca and info.get("Signed") == "yes":
+                shutil.copyfile(ca, os.path.join(root, "root", "ca.pem"))
+                args[-1] = "/root/ca.pem"
+            args[0] = "/root/kinshu/tools/dist"
+            inside = dict(PATH=child_env["PATH"], HOME="/root", LC_ALL="C.UTF-8",
+                          GIT_CONFIG_NOSYSTEM="1", **({"KINSHU_PROJECT_URL": url} if url else {}))
+            args = ["unshare", "--net", "chroot", root, "/usr/bin/env", "-i",
+                    *(f"{k}={v}" for k, v in inside.items()), *args]
         with open(log_path, "w") as log:
             child = subprocess.Popen(args, cwd=here, stdin=subprocess.DEVNULL, stdout=log,
                                      stderr=subprocess.STDOUT, start_new_session=True,
-                                     env=isolated_env(home, KINSHU_PROJECT_URL=url))
+                                     env=child_env)
             code = child.wait()
             child = None
         made = os.path.join(here, "build", "dist", f"{theirs.folder}.zip")
@@ -163,7 +185,9 @@ def check_signature(theirs):
             raise Failed(f"its BUILDINFO.txt's {field!r} is not what the signature says")
 
 
-def verify(zip_path, ca):
+def verify(zip_path, ca, restoring=None):
+    """The verdict on ZIP; RESTORING ({debs, address, keyring}, or None):
+    rebuilt in a root restored from the record of its build root."""
     theirs = read_zip(zip_path)
     info = theirs.info
     say(f"{zip_path}: kinshu {info['version']}, says it was built from commit "
@@ -177,11 +201,25 @@ def verify(zip_path, ca):
     if signed:
         check_signature(theirs)
     release = check_release(info)
+    if restoring is not None and not info["root"]:
+        say("its BUILDINFO.txt names no snapshot, so no build root can be restored: "
+            "it is built again with this machine's packages")
+        restoring = None
+    work = restore(info, **restoring) if restoring is not None else None
     try:
-        ours = Release(rebuild(theirs, ca), "the rebuild's zip")
+        ours = Release(rebuild(theirs, ca, work and os.path.join(work, "root")),
+                       "the rebuild's zip")
     except Failed as e:
         raise CannotCompare(str(e))
-    code, lines, verdict = compare(theirs, ours)
+    finally:
+        if work:
+            with signals_held():
+                remove_root(work)
+    code, lines, verdict = compare(theirs, ours, restored=work is not None)
+    if work:
+        lines.insert(0, f"the rebuild ran, without network, in a root of exactly the "
+                        f"{len(info['root'])} packages that the zip records, from the snapshot "
+                        f"{info['Snapshot']}")
     if signed:
         with tempfile.TemporaryDirectory() as work:
             exe = os.path.join(work, "kinshu.exe")
