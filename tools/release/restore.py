@@ -138,8 +138,10 @@ def local_repository(chosen, repo, suite, arch):
         control = run(["dpkg-deb", "--field", path], capture=True).stdout.decode().rstrip("\n")
         stanzas.append(f"{control}\nFilename: {name}\nSize: {os.path.getsize(path)}\n"
                        f"SHA256: {entry.sha}\n")
+    # Each stanza ends with a blank line: debootstrap overlooks a last one
+    # without.
     with open(os.path.join(index, "Packages"), "w") as f:
-        f.write("\n".join(stanzas))
+        f.write("".join(s + "\n" for s in stanzas))
     packages = os.path.join(index, "Packages")
     with open(os.path.join(repo, "dists", suite, "Release"), "w") as f:
         f.write(f"Suite: {suite}\nCodename: {suite}\nArchitectures: {arch}\n"

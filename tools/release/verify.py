@@ -104,7 +104,11 @@ def rebuild(theirs, ca, root=None):
             args[0] = "/root/kinshu/tools/dist"
             inside = dict(PATH=child_env["PATH"], HOME="/root", LC_ALL="C.UTF-8",
                           GIT_CONFIG_NOSYSTEM="1", **({"KINSHU_PROJECT_URL": url} if url else {}))
-            args = ["unshare", "--net", "chroot", root, "/usr/bin/env", "-i",
+            # No network, and a /proc of its own (bash needs /dev/fd), which
+            # goes with the mount namespace when the rebuild ends.
+            args = ["unshare", "--net", "--mount", "--pid", "--fork", "--propagation",
+                    "private", "chroot", root, "/bin/sh", "-c",
+                    'mount -t proc proc /proc && exec "$@"', "sh", "/usr/bin/env", "-i",
                     *(f"{k}={v}" for k, v in inside.items()), *args]
         with open(log_path, "w") as log:
             child = subprocess.Popen(args, cwd=here, stdin=subprocess.DEVNULL, stdout=log,
