@@ -209,6 +209,16 @@ def verify(zip_path, ca, restoring=None):
         say("its BUILDINFO.txt names no snapshot, so no build root can be restored: "
             "it is built again with this machine's packages")
         restoring = None
+    if restoring is not None:
+        # The rebuild runs in namespaces of its own: asked before the restore.
+        r = run(["unshare", "--net", "--mount", "--pid", "--fork", "true"], capture=True,
+                check=False)
+        if r.returncode != 0:
+            raise CannotCompare("this system does not let the rebuild run without network "
+                                "in namespaces of its own (unshare: "
+                                + r.stdout.decode("utf-8", "replace").strip()
+                                + "): it needs root with CAP_SYS_ADMIN; a container needs "
+                                "--privileged")
     work = restore(info, **restoring) if restoring is not None else None
     try:
         ours = Release(rebuild(theirs, ca, work and os.path.join(work, "root")),
