@@ -84,8 +84,9 @@ def main(argv):
             argv = argv[2:]
         else:
             rest.append(argv.pop(0))
-    restoring = "--restore" in rest[2:] or rest[:1] == ["--restore"]
-    if rest[2:] == ["--restore"] and rest[0] == "--verify":
+    restoring = rest[:1] == ["--restore"] or (rest[:1] == ["--verify"]
+                                              and rest[2:] == ["--restore"])
+    if rest[:1] == ["--verify"] and restoring:
         rest.pop()
     mode = rest[0] if rest else None
     words = {None: (0,), "--rebuild": (1,), "--verify": (2,), "--detach-signature": (2,),

@@ -94,14 +94,14 @@ class Snapshot:
         self.address, self.snapshot = address, snapshot
 
     def apt(self, command, *args, cwd=ROOT):
-        return run(["apt-get" if command != "show" else "apt-cache", "-q", *self.options,
-                    command, *args], cwd=cwd, capture=True, check=False)
+        return run(["apt-get", "-q", *self.options, command, *args], cwd=cwd, capture=True,
+                   check=False)
 
     def fetch(self, entries, pool):
         """Downloads ENTRIES into POOL, after the snapshot's signed index
         agrees with the record on each."""
         r = self.apt("update")
-        if r.returncode != 0 or re.search(rb"^(E|W): ", r.stdout, re.M):
+        if r.returncode != 0 or re.search(rb"^E: ", r.stdout, re.M):
             raise CannotCompare(f"the snapshot archive {self.address}/debian/{self.snapshot} "
                                 "could not be read: "
                                 + r.stdout.decode("utf-8", "replace").strip()[-600:])
@@ -133,8 +133,10 @@ def local_repository(chosen, repo, suite, arch):
     stanzas = []
     for entry, path in sorted(chosen.items()):
         name = f"pool/{entry.name}_{entry.arch}.deb"
-        os.link(path, os.path.join(repo, name)) if os.stat(path).st_dev == os.stat(
-            repo).st_dev else shutil.copyfile(path, os.path.join(repo, name))
+        try:
+            os.link(path, os.path.join(repo, name))
+        except OSError:  # another file system
+            shutil.copyfile(path, os.path.join(repo, name))
         control = run(["dpkg-deb", "--field", path], capture=True).stdout.decode().rstrip("\n")
         stanzas.append(f"{control}\nFilename: {name}\nSize: {os.path.getsize(path)}\n"
                        f"SHA256: {entry.sha}\n")
@@ -215,7 +217,9 @@ def restore(info, debs=None, address=None, keyring=KEYRING):
 def remove_root(work):
     """Removes a restore's folder, with what a chroot left mounted in it."""
     root = os.path.join(work, "root")
-    for line in reversed(open("/proc/mounts").read().splitlines()):
+    with open("/proc/mounts") as f:
+        mounts = f.read().splitlines()
+    for line in reversed(mounts):
         point = line.split()[1].replace("\\040", " ")
         if point == root or point.startswith(root + "/"):
             run(["umount", "-l", point], check=False, capture=True)
