@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 import helpers  # noqa: F401  (the tool's package on the path)
-from release import buildinfo, restore
+from release import buildinfo, buildroot, restore
 from release.outcome import CannotCompare
 
 
@@ -33,6 +33,15 @@ class Plan(unittest.TestCase):
                              restore.plan([tool, gone, lib], d))
             with self.assertRaisesRegex(CannotCompare, re.escape(tool_path) + ".*SHA-256 .*damaged"):
                 restore.plan([tool._replace(sha="1" * 64)], d)
+
+    def test_the_build_root_is_what_the_build_needs_of_one_architecture(self):
+        p = lambda priority="optional", depends=", ", provides="": dict(
+            version="1", essential="no", priority=priority, depends=depends, provides=provides)
+        packages = {("libc6", "amd64"): p("required"), ("libc6", "i386"): p("required"),
+                    ("cc", "amd64"): p(depends=", gone | awk (>= 1), libc6:any"),
+                    ("mawk", "amd64"): p(provides="awk"), ("wine", "i386"): p()}
+        self.assertEqual([("cc", "amd64"), ("libc6", "amd64"), ("mawk", "amd64")],
+                         buildroot.closure(packages, ["cc"], "amd64"))
 
     def test_a_root_is_held_against_the_record(self):
         record = [restore.Entry("a", "amd64", "1", "0" * 64), restore.Entry("b", "all", "2", "0" * 64)]

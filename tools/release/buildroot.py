@@ -51,8 +51,8 @@ def names(relation):
 
 
 def closure(packages, wanted, native):
-    """The installed packages that the base system (Essential or required)
-    and WANTED need, as installed: of each group of alternatives, the first
+    """The installed packages that the native base system (Essential or
+    required) and WANTED need, as installed: of each group of alternatives, the first
     that is installed (by name or by what it provides), the native
     architecture's first."""
     providers = {}
@@ -62,7 +62,10 @@ def closure(packages, wanted, native):
     absent = [n for n in wanted if n not in providers]
     if absent:
         raise Failed("the build's packages are not all installed: " + ", ".join(absent))
-    todo = [k for k, p in packages.items() if p["essential"] == "yes" or p["priority"] == "required"]
+    # The base system of the native architecture: a second one's (Wine's
+    # i386 libraries, some of them required) builds nothing.
+    todo = [k for k, p in packages.items() if k[1] in (native, "all")
+            and (p["essential"] == "yes" or p["priority"] == "required")]
     todo += [providers[n][0] for n in wanted]
     root = set()
     while todo:
