@@ -10,9 +10,6 @@ const char kMainWindowClass[] = "MYWNDCLASS";
 
 namespace {
 
-const int kWindowWidth = 550;
-const int kWindowHeight = 365;
-
 // Builds the controls: buttons, entry box, list, in this order.
 void OnCreate(HWND hwnd, ButtonBar& buttons, AmountEdit& edit,
               ResultList& list) {

@@ -6,6 +6,10 @@
 
 // Class name of the main window.
 extern const char kMainWindowClass[];
+// Its outer size as it is created, in pixels (the release's pictures are
+// held to it).
+const int kWindowWidth = 550;
+const int kWindowHeight = 365;
 
 // Registers the main window's class; 0 on failure.
 ATOM RegisterMainWindowClass(HINSTANCE hInstance);
