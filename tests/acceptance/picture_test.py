@@ -9,7 +9,7 @@ import sys
 
 wine_run, program, out = sys.argv[1:]
 os.makedirs(out, exist_ok=True)
-first, second = os.path.join(out, "kinshu.bmp"), os.path.join(out, "kinshu-right.bmp")
+first = os.path.join(out, "kinshu.bmp")
 
 
 def run(*args):
@@ -27,24 +27,18 @@ assert code == 0, said
 print(said.strip())
 with open(first, "rb") as f:
     data = f.read()
-offset, = struct.unpack_from("<I", data, 10)
-width, height = struct.unpack_from("<ii", data, 18)
-stride = (width * 3 + 3) & ~3
+offset, height = struct.unpack_from("<I", data, 10)[0], struct.unpack_from("<i", data, 22)[0]
+stride = (len(data) - offset) // height
 # BMP rows are bottom-up: the caption's are the last.
-pairs = {"one colour": (data[:offset] + b"\xc8" * (len(data) - offset),) * 2,
-         "the wrong size": (data[:22] + struct.pack("<i", height - 50) + data[26:offset]
-                            + data[offset + 50 * stride:],) * 2,
-         "no caption": (data[:len(data) - 16 * stride] + b"\0" * 16 * stride, None),
-         "no scroll": (data, data)}
-for case, (left, right) in pairs.items():
-    paths = []
-    for side, picture in (("left", left), ("right", right)):
-        paths.append(os.path.join(out, f"{case.replace(' ', '-')}-{side}.bmp"))
-        if picture is None:
-            paths[-1] = second
-            continue
-        with open(paths[-1], "wb") as f:
-            f.write(picture)
-    code, said = run("--check", *("Z:" + p for p in paths))
+for case, picture in {
+        "one colour": data[:offset] + b"\xc8" * (len(data) - offset),
+        "the wrong size": data[:22] + struct.pack("<i", height - 50) + data[26:offset]
+                          + data[offset + 50 * stride:],
+        "no caption": data[:len(data) - 16 * stride] + b"\0" * 16 * stride,
+        "no scroll": data}.items():
+    path = os.path.join(out, case.replace(" ", "-") + ".bmp")
+    with open(path, "wb") as f:
+        f.write(picture)
+    code, said = run("--check", "Z:" + path, "Z:" + (first if case == "no scroll" else path))
     assert code == 1 and "are not kinshu's" in said, f"{case}: exit {code}: {said}"
     print(f"{case}: refused: {said.strip().splitlines()[-1]}")
