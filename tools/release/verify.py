@@ -8,6 +8,7 @@
 
 import functools
 import glob
+import hashlib
 import os
 import re
 import shutil
@@ -205,7 +206,8 @@ def verify(zip_path, ca, restoring=None):
     if signed:
         check_signature(theirs)
     release = check_release(info)
-    if restoring is not None and not info["root"]:
+    unrestorable = restoring is not None and not info["root"]
+    if unrestorable:
         say("its BUILDINFO.txt names no snapshot, so no build root can be restored: "
             "it is built again with this machine's packages")
         restoring = None
@@ -247,5 +249,11 @@ def verify(zip_path, ca, restoring=None):
             # this CA: the zip's is another, or broken.
             lines.append(f"the signature does NOT verify with {ca or SYSTEM_CA}: {why}")
             code, verdict = Exit.FAILED, ["FAILED: the signature of its kinshu.exe is not valid"]
+    if unrestorable and code == Exit.VERIFIED:
+        # What was asked, a rebuild with the zip's own packages, was not done.
+        code, verdict = Exit.NOT_VERIFIED, [
+            "NOT VERIFIED with --restore: the zip names no snapshot, so no root of its "
+            "packages could be restored; with this machine's, its files and bytes are what "
+            f"its commit builds (SHA-256 {hashlib.sha256(theirs.data).hexdigest()})"]
     say(*lines, *release, *verdict)
     return code
