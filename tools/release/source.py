@@ -64,10 +64,16 @@ def date_ja(date):
     return f"{year}年{month}月{day}日"
 
 
+def copyright_line():
+    """LICENSE's copyright notice, the one place of its years and holder."""
+    with open(os.path.join(ROOT, "LICENSE"), encoding="utf-8") as f:
+        return next(line.strip() for line in f if line.startswith("Copyright"))
+
+
 def readme_text(version, url, signature):
     """The user's read-me from dist/README.txt.in: @VERSION@, @DATE@,
-    @DATE_JA@ (the version's date in CHANGELOG.md), @PROJECT_URL@ and
-    @PUBLISHER@ filled in, and a line @HISTORY_JA@ or @HISTORY_EN@ made a
+    @DATE_JA@ (the version's date in CHANGELOG.md), @PROJECT_URL@,
+    @PUBLISHER@ and @COPYRIGHT@ (LICENSE's) filled in, and a line @HISTORY_JA@ or @HISTORY_EN@ made a
     line for each dated version of CHANGELOG.md. A line that starts with
     @URL@ is kept only where the build knows the project's address, and one
     with @NO_URL@ only where it does not; @SIGNED@ and @UNSIGNED@ as
@@ -89,7 +95,8 @@ def readme_text(version, url, signature):
               "@DATE@": date or "not released (a development build)",
               "@DATE_JA@": date_ja(date) if date else "未公開（開発版）",
               "@PROJECT_URL@": url or "",
-              "@PUBLISHER@": signature["Publisher"] if signature else ""}
+              "@PUBLISHER@": signature["Publisher"] if signature else "",
+              "@COPYRIGHT@": copyright_line()}
     with open(os.path.join(ROOT, "dist", "README.txt.in"), encoding="utf-8") as f:
         template = f.read().splitlines()
     out = []
