@@ -26,6 +26,9 @@ from .restore import remove_root, restore
 from .verdicts import compare
 
 LEFT_BEHIND = []  # what a clean-up could not remove
+# The namespaces that a restored root's rebuild runs in (no network, its
+# own mounts and /proc); asked for once before the restore, as it is made.
+NAMESPACES = ("unshare", "--net", "--mount", "--pid", "--fork", "--propagation", "private")
 # What the checkout must not take from any configuration: line ends changed,
 # a file system monitor or hooks run.
 CHECKOUT_SETTINGS = (("core.autocrlf", "false"), ("core.eol", "lf"),
@@ -107,8 +110,7 @@ def rebuild(theirs, ca, root=None):
                           GIT_CONFIG_NOSYSTEM="1", **({"KINSHU_PROJECT_URL": url} if url else {}))
             # No network, and a /proc of its own (bash needs /dev/fd), which
             # goes with the mount namespace when the rebuild ends.
-            args = ["unshare", "--net", "--mount", "--pid", "--fork", "--propagation",
-                    "private", "chroot", root, "/bin/sh", "-c",
+            args = [*NAMESPACES, "chroot", root, "/bin/sh", "-c",
                     'mount -t proc proc /proc && exec "$@"', "sh", "/usr/bin/env", "-i",
                     *(f"{k}={v}" for k, v in inside.items()), *args]
         with open(log_path, "w") as log:
@@ -213,8 +215,7 @@ def verify(zip_path, ca, restoring=None):
         restoring = None
     if restoring is not None:
         # The rebuild runs in namespaces of its own: asked before the restore.
-        r = run(["unshare", "--net", "--mount", "--pid", "--fork", "true"], capture=True,
-                check=False)
+        r = run([*NAMESPACES, "true"], capture=True, check=False)
         if r.returncode != 0:
             raise CannotCompare("this system does not let the rebuild run without network "
                                 "in namespaces of its own (unshare: "
