@@ -85,6 +85,11 @@ def on_snapshot(snapshot):
     return bool(out) and all(f"/{snapshot}/dists/" in uri for uri in out)
 
 
+def stanza_fields(stanza):
+    """The one-line fields of a control stanza (an index's, a .deb's)."""
+    return dict(re.findall(r"^([A-Za-z0-9-]+): (.*)$", stanza, re.M))
+
+
 def index_sums(keys, apt=("apt-cache",)):
     """{(name, arch, version): the SHA-256 of its .deb} as the indexes that
     APT reads give them, for the packages KEYS ((name, arch, version))."""
@@ -92,7 +97,7 @@ def index_sums(keys, apt=("apt-cache",)):
     out = run([*apt, "show", "--no-all-versions", *asked], capture=True, check=False)
     sums = {}
     for stanza in out.stdout.decode("utf-8", "replace").split("\n\n"):
-        f = dict(re.findall(r"^([A-Za-z0-9-]+): (.*)$", stanza, re.M))
+        f = stanza_fields(stanza)
         if "SHA256" in f:
             sums[f.get("Package"), f.get("Architecture"), f.get("Version")] = f["SHA256"]
     return sums

@@ -14,7 +14,7 @@ import shutil
 import tempfile
 import time
 
-from .buildroot import index_sums, installed
+from .buildroot import index_sums, installed, stanza_fields
 from .outcome import CannotCompare, Failed, say
 from .processes import ROOT, clean_env, rel, run, signals_held
 
@@ -27,13 +27,12 @@ def sha256(path):
         return hashlib.file_digest(f, "sha256").hexdigest()
 
 
-def deb_fields(path):
-    """A .deb's control fields, {name: value}; CannotCompare where it is none."""
+def control(path):
+    """A .deb's control stanza; CannotCompare where it is no package."""
     r = run(["dpkg-deb", "--field", path], capture=True, check=False)
     if r.returncode != 0:
         raise CannotCompare(f"{path} is no Debian package that can be read: it is damaged")
-    return dict(re.findall(r"^([A-Za-z0-9-]+): (.*)$", r.stdout.decode("utf-8", "replace"),
-                           re.M))
+    return r.stdout.decode("utf-8", "replace").rstrip("\n")
 
 
 def plan(record, folder):
@@ -46,7 +45,7 @@ def plan(record, folder):
         path = os.path.join(folder, name)
         if not name.endswith(".deb") or not os.path.isfile(path):
             continue
-        f = deb_fields(path)
+        f = stanza_fields(control(path))
         entry = wanted.get((f.get("Package"), f.get("Architecture"), f.get("Version")))
         if entry and entry not in found:
             digest = sha256(path)
@@ -137,8 +136,7 @@ def local_repository(chosen, repo, suite, arch):
             os.link(path, os.path.join(repo, name))
         except OSError:  # another file system
             shutil.copyfile(path, os.path.join(repo, name))
-        control = run(["dpkg-deb", "--field", path], capture=True).stdout.decode().rstrip("\n")
-        stanzas.append(f"{control}\nFilename: {name}\nSize: {os.path.getsize(path)}\n"
+        stanzas.append(f"{control(path)}\nFilename: {name}\nSize: {os.path.getsize(path)}\n"
                        f"SHA256: {entry.sha}\n")
     # Each stanza ends with a blank line: debootstrap overlooks a last one
     # without.
