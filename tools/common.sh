@@ -11,6 +11,8 @@
 #   kinshu_snapshot          prints the Debian snapshot that dist/snapshot names
 #   kinshu_chroot_mounts DIR  mounts proc, sys, dev and dev/pts in a bootstrapped
 #                            system, for chroot; kinshu_unmount_all ends them
+#   kinshu_in_chroot DIR [VAR=VALUE]... COMMAND...
+#                            runs a command in it, in a clean environment
 #   kinshu_apt_address mirror|snapshot
 #                            prints the address of Debian's archive, or of its
 #                            snapshot archive, that apt's own sources give
@@ -120,4 +122,14 @@ kinshu_unmount_all() {
     umount -l "${kinshu_mounted[i]}" 2>/dev/null || true
   done
   kinshu_mounted=()
+}
+
+# A command in a bootstrapped system, as a fresh login there has it: none of
+# the caller's environment, root's HOME, a UTF-8 locale, the system's PATH,
+# and the VAR=VALUE words given before the command.
+kinshu_in_chroot() { # DIR [VAR=VALUE]... COMMAND...
+  local dir=$1
+  shift
+  chroot "$dir" env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 }
