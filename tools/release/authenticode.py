@@ -161,6 +161,19 @@ def last_error(output):
     return (errors or lines or ["no output"])[-1][-300:]
 
 
+def covering_signature(exe, unreadable, uncovered):
+    """What the signature in EXE says, where it can be read and signs the
+    exe's bytes; raises Failed otherwise, with the reason between the two
+    texts of UNREADABLE, or with UNCOVERED."""
+    try:
+        covered, info = signature_covers(exe)
+    except ValueError as e:
+        raise Failed(f"{unreadable[0]}{e}{unreadable[1]}")
+    if not covered:
+        raise Failed(uncovered)
+    return info
+
+
 def attach(signature_pem, unsigned, out, ca, shown=None):
     """Attaches a detached signature to an unsigned exe and checks the result:
     the signature signs its bytes, and osslsigncode finds it valid, chained
@@ -175,13 +188,9 @@ def attach(signature_pem, unsigned, out, ca, shown=None):
         raise Failed(f"the signature {shown} cannot be attached: " + last_error(r.stdout))
     with open(out, "rb") as f:
         signed = f.read()
-    try:
-        covered, info = signature_covers(signed)
-    except ValueError as e:
-        raise Failed(f"{shown} is no signature that can be read: {e}")
-    if not covered:
-        raise Failed(f"{shown} signs other bytes than this kinshu.exe's: "
-                     "it is the signature of another build")
+    info = covering_signature(signed, (f"{shown} is no signature that can be read: ", ""),
+                              f"{shown} signs other bytes than this kinshu.exe's: "
+                              "it is the signature of another build")
     valid, why = osslsigncode_verify(out, ca)
     if not valid:
         raise Failed(f"{shown} does not verify with {ca}: {why}")
@@ -198,12 +207,9 @@ def take_signature(signed_path, unsigned, ca):
         signed = f.read()
     with open(unsigned, "rb") as f:
         own = f.read()
-    try:
-        covered, info = signature_covers(signed)
-    except ValueError as e:
-        raise Failed(f"{signed_path}: {e}: there is no signature to take")
-    if not covered:
-        raise Failed(f"the signature in {signed_path} does not sign that file's own bytes")
+    info = covering_signature(signed, (f"{signed_path}: ", ": there is no signature to take"),
+                              f"the signature in {signed_path} does not sign that file's own "
+                              "bytes")
     if authenticode_digest(own, info["algorithm"]) != info["digest"]:
         raise Failed(f"{signed_path} is not this commit's kinshu.exe with a signature: "
                      "what its signature signs is another build (this commit's "

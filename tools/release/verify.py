@@ -16,7 +16,7 @@ import signal
 import subprocess
 import tempfile
 
-from .authenticode import SYSTEM_CA, osslsigncode_verify, signature_covers
+from .authenticode import SYSTEM_CA, covering_signature, osslsigncode_verify
 from .buildinfo import HEX40
 from .contents import Release, read_zip
 from .outcome import CannotCompare, Exit, Failed, say
@@ -181,12 +181,9 @@ def remove(work, lock):
 def check_signature(theirs):
     """A signed kinshu.exe's signature signs its bytes and says what its
     BUILDINFO.txt records."""
-    try:
-        covered, signature = signature_covers(theirs.files["kinshu.exe"])
-    except ValueError as e:
-        raise Failed(f"its BUILDINFO.txt says kinshu.exe is signed, but {e}")
-    if not covered:
-        raise Failed("the signature in its kinshu.exe does not sign the exe's bytes")
+    signature = covering_signature(
+        theirs.files["kinshu.exe"], ("its BUILDINFO.txt says kinshu.exe is signed, but ", ""),
+        "the signature in its kinshu.exe does not sign the exe's bytes")
     for field in ("Signer", "Certificate", "Signing time", "Timestamp"):
         if signature[field] != theirs.info.get(field):
             raise Failed(f"its BUILDINFO.txt's {field!r} is not what the signature says")
