@@ -1,5 +1,7 @@
-"""The restore's plan on tiny packages made here with dpkg-deb, a root held
-against the record, and a record of the build root carried into a rebuild's."""
+"""The restore's cache of .debs on tiny packages made here with dpkg-deb, the
+records it refuses, a root held against the record, and a record of the
+build root carried into a rebuild's."""
+import hashlib
 import os
 import re
 import subprocess
@@ -7,8 +9,11 @@ import tempfile
 import unittest
 
 import helpers  # noqa: F401  (the tool's package on the path)
-from release import buildinfo, buildroot, restore
-from release.outcome import CannotCompare
+from release import buildinfo, buildroot, restore, snapshot
+from release.outcome import Failed
+
+MACHINE = {"Built on": "Debian 12 (bookworm)", "Snapshot": "20261210T000000Z",
+           "packages": [("cmake", "3.25.1-1")], "root": [("apt", "amd64", "2.6.1", "a" * 64)]}
 
 
 def deb(folder, name, version):
@@ -20,19 +25,33 @@ def deb(folder, name, version):
     path = os.path.join(folder, f"{name}_{version}_all.deb")
     subprocess.run(["dpkg-deb", "--build", os.path.dirname(tree), path], check=True,
                    capture_output=True)
-    return restore.Entry(name, "all", version, restore.sha256(path)), path
+    with open(path, "rb") as f:
+        return restore.Entry(name, "all", version, hashlib.file_digest(f, "sha256").hexdigest()), path
 
 
-class Plan(unittest.TestCase):
-    def test_the_recorded_versions_and_nothing_else(self):
+class Restore(unittest.TestCase):
+    def test_only_debs_that_the_signed_index_vouches_for_reach_the_cache(self):
         with tempfile.TemporaryDirectory() as d:
-            deb(d, "tool", "1.0")
-            (tool, tool_path), (lib, lib_path) = deb(d, "tool", "2.0"), deb(d, "lib", "1:3")
-            gone = restore.Entry("gone", "all", "1", "0" * 64)
-            self.assertEqual(({tool: tool_path, lib: lib_path}, [gone]),
-                             restore.plan([tool, gone, lib], d))
-            with self.assertRaisesRegex(CannotCompare, re.escape(tool_path) + ".*SHA-256 .*damaged"):
-                restore.plan([tool._replace(sha="1" * 64)], d)
+            for sub in ("debs", "cache"):
+                os.makedirs(os.path.join(d, sub))
+            (tool, _), (lib, _) = deb(os.path.join(d, "debs"), "tool", "1:2"), deb(os.path.join(d, "debs"), "lib", "3")
+            restore.cache(os.path.join(d, "debs"), {tool.sha: tool, "0" * 64: lib._replace(sha="0" * 64)},
+                          os.path.join(d, "cache"))
+            self.assertEqual(["tool_1%3a2_all.deb"], os.listdir(os.path.join(d, "cache")))
+
+    def test_a_record_that_cannot_be_is_refused_in_one_line(self):
+        for stamp in ("99991231T000000Z", "20261399T000000Z"):
+            with self.assertRaisesRegex(Failed, f"{stamp} is no time"):
+                snapshot.check_time(stamp)
+        with self.assertRaisesRegex(Failed, "names no package of an architecture"):
+            restore.parts({"Built on": "Debian 12 (bookworm)", "root": [("a", "all", "1", "0" * 64)]})
+        line = lambda i: f"  p{i}:amd64 1 {'0' * 64}".encode()
+        lines = [l for l in buildinfo.buildinfo_text("1.0.0", "c" * 40, 1796910949, MACHINE, None, None, "z").split(b"\r\n")
+                 if not re.match(rb"  apt:", l)]
+        at = lines.index(buildinfo.ROOT_HEADING.encode()) + 1
+        many = b"\r\n".join(lines[:at] + [line(i) for i in range(buildinfo.MAX_ROOT + 1)] + lines[at:])
+        with self.assertRaisesRegex(Failed, "2000 at most"):
+            buildinfo.parse_buildinfo(many)
 
     def test_the_build_root_is_what_the_build_needs_of_one_architecture(self):
         p = lambda priority="optional", depends=", ", provides="": dict(
@@ -44,15 +63,13 @@ class Plan(unittest.TestCase):
                          buildroot.closure(packages, ["cc"], "amd64"))
 
     def test_a_root_is_held_against_the_record(self):
-        record = [restore.Entry("a", "amd64", "1", "0" * 64), restore.Entry("b", "all", "2", "0" * 64)]
-        root = {("a", "amd64"): {"version": "1"}, ("b", "all"): {"version": "3"},
-                ("c", "amd64"): {"version": "1"}}
+        record = restore.record_lines([restore.Entry("b", "all", "2", "0" * 64), restore.Entry("a", "amd64", "1", "0" * 64)])
+        self.assertEqual(["a:amd64 1", "b:all 2"], record)
         self.assertEqual(["b:all: the record 2, the root 3", "c:amd64: the record (none), the root 1"],
-                         restore.differences(record, root))
+                         restore.differences(record, ["a:amd64 1", "b:all 3", "c:amd64 1"]))
 
     def test_a_rebuild_takes_the_zips_snapshot_and_root(self):
-        machine = {"Built on": "Debian 12 (bookworm)", "Snapshot": "20261210T000000Z",
-                   "packages": [("cmake", "3.25.1-1")], "root": [("apt", "amd64", "2.6.1", "a" * 64)]}
+        machine = MACHINE
         text = lambda m: buildinfo.buildinfo_text("1.0.0", "c" * 40, 1796910949, m, None, None, "z")
         release, rebuild = text(machine), text(dict(machine, Snapshot=None, root=None))
         info = buildinfo.parse_buildinfo(release)

@@ -91,6 +91,8 @@ class Provenance(unittest.TestCase):
                                   ((ours, "1.0.0", "single"), CannotCompare, "clone the whole repository")):
             with self.assertRaisesRegex(error, said, msg=args):
                 check(*args)
+        git("clone", "replace", ours, forked)  # the fork's project() says 1.0.1: git must not read it
+        self.assertRegex(check(ours, "1.0.0")[0], "this commit, on origin's main")
 
 
 if __name__ == "__main__":

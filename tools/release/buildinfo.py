@@ -39,6 +39,9 @@ ROOT_PACKAGE = re.compile(r"  ([a-z0-9][a-z0-9+.-]{0,60}):([a-z0-9]{1,20}) "
                           rf"([0-9][A-Za-z0-9.+~:-]{{0,60}}) ({HEX64})")
 ROOT_HEADING = ("Every package of the build root, from the snapshot, with its .deb's SHA-256 "
                 "(tools/dist --restore installs exactly these):")
+# A release's record names a few dozen packages and a build root of a few
+# hundred: these bounds keep a stranger's record from taking long to read.
+MAX_PACKAGES, MAX_ROOT = 100, 2000
 HEADING = re.compile(r"kinshu ([0-9]+\.[0-9]+\.[0-9]+) for 32-bit Windows: how this zip was built")
 
 
@@ -77,25 +80,13 @@ def parse_buildinfo(data):
         raise Failed("BUILDINFO.txt's source date and SOURCE_DATE_EPOCH disagree")
     info["epoch"] = epoch
     at += 1
-    if at < len(lines) and lines[at] == PACKAGES_HEADING:
-        at += 1
-        while at < len(lines) and lines[at] != "":
-            m = PACKAGE.fullmatch(lines[at])
-            if not m or m[1] in dict(info["packages"]):
-                raise Failed(f"BUILDINFO.txt has a package line that is not a Debian "
-                             f"package and version, once: {lines[at][:100]!r}")
-            info["packages"].append((m[1], m[2]))
-            at += 1
+    if lines[at:at + 1] == [PACKAGES_HEADING]:
+        info["packages"], at = section(lines, at + 1, PACKAGE, 1, MAX_PACKAGES,
+                                       "a Debian package and version")
     info["root"] = []
-    if at + 1 < len(lines) and lines[at + 1] == ROOT_HEADING:
-        at += 2
-        while at < len(lines) and lines[at] != "":
-            m = ROOT_PACKAGE.fullmatch(lines[at])
-            if not m or m.group(1, 2) in {e[:2] for e in info["root"]}:
-                raise Failed(f"BUILDINFO.txt has a line of the build root that is not a "
-                             f"package, its version and its SHA-256, once: {lines[at][:100]!r}")
-            info["root"].append(m.groups())
-            at += 1
+    if lines[at + 1:at + 2] == [ROOT_HEADING]:
+        info["root"], at = section(lines, at + 2, ROOT_PACKAGE, 2, MAX_ROOT,
+                                   "a package of the build root, its version and its SHA-256")
     info["rest"] = lines[at:]
     if not info["packages"]:
         raise Failed("BUILDINFO.txt names no packages")
@@ -103,6 +94,22 @@ def parse_buildinfo(data):
         raise Failed("BUILDINFO.txt must name a snapshot and the build root's packages "
                      "together, or neither")
     return info
+
+
+def section(lines, at, form, key, limit, what):
+    """The lines of a package section from AT to its blank line, each in
+    FORM, its first KEY groups once, LIMIT at most: their groups, and where
+    the section ends. One pass, whatever the record holds."""
+    found, seen = [], set()
+    while at < len(lines) and lines[at] != "":
+        m = form.fullmatch(lines[at])
+        if not m or m.groups()[:key] in seen or len(found) == limit:
+            raise Failed(f"BUILDINFO.txt has a line that is not {what}, once ({limit} at "
+                         f"most): {lines[at][:100]!r}")
+        seen.add(m.groups()[:key])
+        found.append(m.groups())
+        at += 1
+    return found, at
 
 
 def buildinfo_text(version, commit, when, machine, url, signature, name):

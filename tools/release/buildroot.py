@@ -11,8 +11,8 @@ import re
 
 from .outcome import Failed
 from .processes import ROOT, run
+from .snapshot import committed, index_sums
 
-TIMESTAMP = r"[0-9]{8}T[0-9]{6}Z"
 QUERY = ("${db:Status-Abbrev}\t${Package}\t${Architecture}\t${Version}\t${Essential}\t"
          "${Priority}\t${Pre-Depends}, ${Depends}\t${Provides}\n")
 
@@ -21,13 +21,6 @@ def listed(path):
     """The lines of a list file that are not comments."""
     with open(path, encoding="utf-8") as f:
         return [line.strip() for line in f if line.strip() and not line.startswith("#")]
-
-
-def committed_snapshot():
-    lines = listed(os.path.join(ROOT, "dist", "snapshot"))
-    if len(lines) != 1 or not re.fullmatch(TIMESTAMP, lines[0]):
-        raise Failed("dist/snapshot must name one snapshot, YYYYMMDDTHHMMSSZ")
-    return lines[0]
 
 
 def installed(admindir=None):
@@ -85,30 +78,12 @@ def on_snapshot(snapshot):
     return bool(out) and all(f"/{snapshot}/dists/" in uri for uri in out)
 
 
-def stanza_fields(stanza):
-    """The one-line fields of a control stanza (an index's, a .deb's)."""
-    return dict(re.findall(r"^([A-Za-z0-9-]+): (.*)$", stanza, re.M))
-
-
-def index_sums(keys, apt=("apt-cache",)):
-    """{(name, arch, version): the SHA-256 of its .deb} as the indexes that
-    APT reads give them, for the packages KEYS ((name, arch, version))."""
-    asked = [f"{n}={v}" if a == "all" else f"{n}:{a}={v}" for n, a, v in keys]
-    out = run([*apt, "show", "--no-all-versions", *asked], capture=True, check=False)
-    sums = {}
-    for stanza in out.stdout.decode("utf-8", "replace").split("\n\n"):
-        f = stanza_fields(stanza)
-        if "SHA256" in f:
-            sums[f.get("Package"), f.get("Architecture"), f.get("Version")] = f["SHA256"]
-    return sums
-
-
 def root_record():
     """The snapshot and the build root's packages, (name, arch, version,
     SHA-256) each; (None, None) where apt here reads other indexes than the
     snapshot's (a developer's machine), whose packages no one could fetch
     again by that record."""
-    snapshot = committed_snapshot()
+    snapshot = committed()
     if not on_snapshot(snapshot):
         return None, None
     native = run(["dpkg", "--print-architecture"], capture=True).stdout.decode().strip()

@@ -5,6 +5,8 @@
 # every run's Wine prefix, display, worktree and HOME are stopped and removed
 # however it ends, or what could not be removed is named.
 
+import hashlib
+import json
 import os
 import re
 import sys
@@ -12,10 +14,12 @@ import textwrap
 
 from .authenticode import SYSTEM_CA
 from .build import build_release, detach_signature
+from . import outcome
 from .outcome import CannotCompare, Exit, Failed, NotTheRelease, Usage, say
 from .contents import read_zip
-from .processes import end_on_signals, run
-from .restore import KEYRING, restore
+from .processes import ROOT, end_on_signals
+from .restore import restore
+from .snapshot import KEYRING, apt_address
 from .source import release_notes
 from .verify import LEFT_BEHIND, verify
 
@@ -23,17 +27,22 @@ from .verify import LEFT_BEHIND, verify
 USAGE = """usage:
   tools/dist [--ca FILE]          build/dist/kinshu-VERSION-win32.zip, after
                                   the release's checks of its kinshu.exe
-  tools/dist --verify ZIP [--ca FILE] [--restore [RESTORE OPTIONS]]
+  tools/dist --verify ZIP [--restore] [--json] [--ca FILE] [RESTORE OPTIONS]
                                   builds the commit that ZIP's BUILDINFO.txt
-                                  names again, in a worktree of its own, and
-                                  compares the rebuild with ZIP; with
-                                  --restore, in a root restored as below,
-                                  without network
+                                  names again and compares the rebuild with
+                                  ZIP: here where this machine's packages are
+                                  exactly its record of the build root (or it
+                                  records none), otherwise (or with --restore)
+                                  in a root of exactly those packages, made as
+                                  below, without network; --json: the verdict
+                                  as one JSON object, the log on stderr
   tools/dist --restore ZIP [RESTORE OPTIONS]
-                                  build/restore/COMMIT-*/root: a fresh root of
+                                  build/restore/COMMIT-root.tar: a root of
                                   exactly the packages that ZIP's BUILDINFO.txt
-                                  records of its build root (as root, with
-                                  debootstrap)
+                                  records of its build root, each vouched for
+                                  by Debian's signed index of the snapshot it
+                                  names, made by mmdebstrap (as any user, where
+                                  the kernel allows user namespaces)
   tools/dist --rebuild [--ca FILE]
                                   the zip's bytes without the release's
                                   checks: what --verify runs in the worktree
@@ -46,26 +55,25 @@ USAGE = """usage:
                                   in project(), which must be there and
                                   dated; TAG, where given, must be vVERSION
 --ca FILE: the CAs that a signature must chain to (the system's by default).
-RESTORE OPTIONS: --debs DIR, .debs to take before any is fetched; --snapshot
-URL, the snapshot archive (http://HOST/archive; by default the one that apt's
-sources here name); --keyring FILE, the keys of its indexes (Debian's).
+RESTORE OPTIONS: --debs DIR, .debs to use before any is fetched (only those
+whose SHA-256 a signed index gives); --snapshot URL, the snapshot archive
+(http://HOST/archive; by default the one that apt's sources here name);
+--keyring FILE, the keys that must sign its indexes (Debian's).
 Exit codes:
 """ + "\n".join(textwrap.fill(code.meaning, 78, initial_indent=f"  {int(code):<4}",
                                 subsequent_indent=" " * 6) for code in Exit)
 
 
 OPTIONS = ("--ca", "--debs", "--snapshot", "--keyring")
+FLAGS = ("--restore", "--json")
 
 
 def restore_options(given):
-    """tools/dist --restore's options: the folder of .debs, the snapshot
-    archive (given, or apt's sources' own), and the keyring."""
-    address = given.get("--snapshot")
-    if address is None:
-        r = run(["bash", "-c", ". tools/common.sh && kinshu_apt_address snapshot"],
-                capture=True, check=False)
-        address = r.stdout.decode("utf-8", "replace").strip() or None
-    elif not re.fullmatch(r"https?://[A-Za-z0-9.:\[\]-]+(/[A-Za-z0-9._~-]+)*", address):
+    """The restore's options: the folder of .debs, the snapshot archive
+    (given, or apt's sources' own), and the keyring."""
+    address = given.get("--snapshot") or apt_address()
+    if address and not re.fullmatch(r"https?://[A-Za-z0-9.:\[\]-]+(/[A-Za-z0-9._~-]+)*/?",
+                                    address):
         raise Usage("--snapshot must be an http:// or https:// address with a plain path")
     return {"debs": given.get("--debs") and os.path.abspath(given["--debs"]),
             "address": address and address.rstrip("/"),
@@ -77,21 +85,20 @@ def main(argv):
     if argv in (["-h"], ["--help"]):
         print(USAGE)
         return Exit.VERIFIED
-    given, rest = {}, []
+    given, flags, rest = {}, set(), []
     while argv:
         if argv[0] in OPTIONS and len(argv) >= 2 and argv[0] not in given:
             given[argv[0]] = argv[1]
             argv = argv[2:]
+        elif argv[0] in FLAGS and argv[0] not in flags and rest[:1] == ["--verify"]:
+            flags.add(argv.pop(0))
         else:
             rest.append(argv.pop(0))
-    restoring = rest[:1] == ["--restore"] or (rest[:1] == ["--verify"]
-                                              and rest[2:] == ["--restore"])
-    if rest[:1] == ["--verify"] and restoring:
-        rest.pop()
     mode = rest[0] if rest else None
     words = {None: (0,), "--rebuild": (1,), "--verify": (2,), "--detach-signature": (2,),
              "--release-notes": (1, 2), "--restore": (2,)}
-    if len(rest) not in words.get(mode, ()) or (set(given) - {"--ca"} and not restoring):
+    if len(rest) not in words.get(mode, ()) or (
+            set(given) - {"--ca"} and mode not in ("--verify", "--restore")):
         print(USAGE, file=sys.stderr)
         return Exit.USAGE
     for option, test in (("--ca", os.path.isfile), ("--debs", os.path.isdir),
@@ -100,47 +107,65 @@ def main(argv):
             say(f"{option} {given[option]}: there is no such readable "
                 + ("folder" if option == "--debs" else "file"), file=sys.stderr)
             return Exit.USAGE
+    if "--json" in flags:
+        outcome.LOG = sys.stderr
+    code, said, facts = run_mode(mode, rest, given, flags)
+    say(*said)
+    if "--json" in flags:
+        if not facts:  # a verify that ended before its rebuild: what the zip says
+            try:
+                info = read_zip(os.path.abspath(rest[1]))
+                facts = {"commit": info.info["Commit"], "tag": f"v{info.info['version']}",
+                         "sha256": hashlib.sha256(info.data).hexdigest()}
+            except (Failed, Usage):
+                pass
+        print(json.dumps({"exit": int(code), "verdict": said[-1] if said else code.name,
+                          **{k: facts.get(k) for k in ("commit", "tag", "sha256", "differ")}},
+                         indent=1))
+    return code
+
+
+def run_mode(mode, rest, given, flags):
+    """Runs MODE: its exit code, the lines that end its output, and for a
+    verify, the facts of its verdict. Each way a run ends is decided here."""
     ca = given.get("--ca") and os.path.abspath(given["--ca"])
     try:
-        if restoring:
-            options = restore_options(given)
         if mode == "--restore":
-            work = restore(read_zip(os.path.abspath(rest[1])).info, **options)
-            say(f"the restored root: {os.path.join(work, 'root')}",
-                f"remove it, when done, as root: rm -rf {work}")
-            return Exit.VERIFIED
+            made = restore(read_zip(os.path.abspath(rest[1])).info,
+                           os.path.join(ROOT, "build", "restore"), **restore_options(given))
+            return Exit.VERIFIED, [f"the restored root: {made}"], {}
         if mode == "--verify":
-            return verify(os.path.abspath(rest[1]), ca, options if restoring else None)
+            code, lines, verdict, facts = verify(os.path.abspath(rest[1]), ca,
+                                                 restore_options(given), "--restore" in flags)
+            return code, lines + verdict, facts
         if mode == "--release-notes":
             print(release_notes(*rest[1:]))
-            return Exit.VERIFIED
-        if mode == "--detach-signature":
+        elif mode == "--detach-signature":
             detach_signature(os.path.abspath(rest[1]), ca or SYSTEM_CA)
         else:
             build_release(ca or SYSTEM_CA, gate=mode != "--rebuild")
-        return Exit.VERIFIED
+        return Exit.VERIFIED, [], {}
     except Failed as e:
         # The release notes' own output is the notes, which a caller keeps.
-        say(f"FAILED: {e}", file=sys.stderr if mode == "--release-notes" else None)
-        return Exit.FAILED
+        if mode == "--release-notes":
+            outcome.LOG = sys.stderr
+        return Exit.FAILED, [f"FAILED: {e}"], {}
     except CannotCompare as e:
-        say(f"NOTHING COMPARED: {e}. This says nothing against the zip")
-        return Exit.NOTHING_COMPARED
+        return Exit.NOTHING_COMPARED, [f"NOTHING COMPARED: {e}. This says nothing against "
+                                       "the zip"], {}
     except NotTheRelease as e:
-        say(f"NOT THE RELEASE: {e}. Nothing of its commit was run")
-        return Exit.NOT_THE_RELEASE
+        return Exit.NOT_THE_RELEASE, [f"NOT THE RELEASE: {e}. Nothing of its commit was run"], {}
     except Usage as e:
-        say(str(e), file=sys.stderr)
-        return Exit.USAGE
+        outcome.LOG = sys.stderr
+        return Exit.USAGE, [str(e)], {}
     except OSError as e:
         # What this machine could not do: for a verify, no word on the zip.
         what = f"{e.filename or 'a file'}: {e.strerror}"
         if mode == "--verify":
-            say(f"NOTHING COMPARED: {what}. This says nothing against the zip")
-            return Exit.NOTHING_COMPARED
-        say(f"FAILED: {what}")
-        return Exit.FAILED
+            return Exit.NOTHING_COMPARED, [f"NOTHING COMPARED: {what}. This says nothing "
+                                           "against the zip"], {}
+        return Exit.FAILED, [f"FAILED: {what}"], {}
     except KeyboardInterrupt:
-        say("interrupted; what it started has been stopped"
-            + (", but not all removed: see above" if LEFT_BEHIND else " and removed"))
-        return Exit.INTERRUPTED
+        return Exit.INTERRUPTED, ["interrupted; what it started has been stopped"
+                                  + (", but not all removed: see above" if LEFT_BEHIND
+                                     else " and removed")], {}

@@ -15,16 +15,19 @@ class Exit(enum.IntEnum):
                    "aside), and that commit is this clone's release")
     FAILED = 1, ("failed: the zip is not what its commit builds (a file or a field "
                  "differs), or not a release zip in its one form, or its record of the "
-                 "build root is not what Debian's signed index says")
+                 "build root is not Debian's: a package that the snapshot's signed index "
+                 "does not list at that time, or lists with another SHA-256, or a snapshot "
+                 "time that cannot be")
     USAGE = 2, "usage: the command's words, or a ZIP that is no regular file that can be read"
-    NOT_VERIFIED = 3, ("not verified: only kinshu.exe differs, and the rebuild had other "
-                       "versions of the packages that decide its bytes (each is named): "
-                       "without --restore, or for a zip that names no snapshot")
-    NOTHING_COMPARED = 4, ("nothing compared, for a reason of this machine or clone (packages, "
-                           "disk, a read-only or partial clone, git refusing the repository, "
-                           "an interrupted rebuild; for a restore, no root or debootstrap, "
-                           "the snapshot unreachable or without a recorded version, a "
-                           "damaged .deb given): no evidence against the zip")
+    NOT_VERIFIED = 3, ("not verified: the zip names no snapshot (a developer's build), its "
+                       "kinshu.exe differs, and this machine has other versions of the "
+                       "packages that decide its bytes (each is named); or --restore was "
+                       "asked of such a zip")
+    NOTHING_COMPARED = 4, ("nothing compared, for a reason of this machine or clone (disk, a "
+                           "read-only or partial clone, git refusing the repository, an "
+                           "interrupted rebuild; for a restore, no mmdebstrap or no user "
+                           "namespaces, the snapshot archive unreachable or its signatures "
+                           "not Debian's keys'): no evidence against the zip")
     NOT_THE_RELEASE = 5, ("not the release: its commit is not the one that the tag vVERSION "
                           "names on origin's main with that version in project(), or its "
                           "read-me names another project page than this clone's origin; "
@@ -69,15 +72,19 @@ def shown(text):
                       f"\\u{ord(m[0]):04x}", str(text))
 
 
+LOG = sys.stdout  # where say() writes: stderr where stdout carries a JSON verdict
+
+
 def say(*lines, file=None):
     """Prints each line, escaped, after "dist: ". Where the reader has gone
     (a closed pipe), the rest is dropped and the run goes on to its end."""
+    file = file or LOG
     for line in lines:
         try:
-            print("dist: " + shown(line), file=file or sys.stdout, flush=True)
+            print("dist: " + shown(line), file=file, flush=True)
         except BrokenPipeError:
             devnull = os.open(os.devnull, os.O_WRONLY)
-            os.dup2(devnull, (file or sys.stdout).fileno())
+            os.dup2(devnull, file.fileno())
             os.close(devnull)
 
 

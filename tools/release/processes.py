@@ -23,7 +23,8 @@ def clean_env(**extra):
     kept = ("HOME", "USER", "LOGNAME", "SUDO_UID", "TERM", "TMPDIR",
             "http_proxy", "https_proxy", "no_proxy")
     env = {k: os.environ[k] for k in kept if k in os.environ}
-    env.update(PATH=SYSTEM_PATH, LC_ALL="C.UTF-8")
+    # No replace ref or graft changes what git reads of a commit.
+    env.update(PATH=SYSTEM_PATH, LC_ALL="C.UTF-8", GIT_NO_REPLACE_OBJECTS="1")
     env.update({k: v for k, v in extra.items() if v is not None})
     return env
 
@@ -51,6 +52,18 @@ def git(*args, cwd=ROOT, env=None):
     return run(["git", *args], cwd=cwd, env=env, capture=True, check=False)
 
 
+def against_main(commit, main, cwd=ROOT):
+    """Where COMMIT stands against MAIN, as GitHub's compare names it:
+    identical, behind (on main), ahead, diverged; or git's words where git
+    cannot tell."""
+    r = git("rev-list", "--left-right", "--count", f"{main}...{commit}", cwd=cwd)
+    if r.returncode != 0:
+        return "unknown: " + r.stdout.decode("utf-8", "replace").strip()
+    main_only, commit_only = (min(int(n), 1) for n in r.stdout.split())
+    return {(0, 0): "identical", (1, 0): "behind", (0, 1): "ahead"}.get(
+        (main_only, commit_only), "diverged")
+
+
 def rel(path):
     """PATH as the tree's own (relative to it) where it is inside the tree."""
     path = os.path.abspath(path)
@@ -69,6 +82,17 @@ def locked(path, what):
             say(f"waiting for {what}")
             fcntl.flock(f, fcntl.LOCK_EX)
         yield
+
+
+def stop(child):
+    """Ends CHILD's session (SIGTERM, then SIGKILL after 30 s) where it runs."""
+    if child is not None and child.poll() is None:
+        os.killpg(child.pid, signal.SIGTERM)
+        try:
+            child.wait(30)
+        except subprocess.TimeoutExpired:
+            os.killpg(child.pid, signal.SIGKILL)
+            child.wait()
 
 
 def end_on_signals():

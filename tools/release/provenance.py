@@ -6,10 +6,11 @@
 # main: each is named for what it is, and none of their code runs. git runs
 # as the caller's plain git would (their insteadOf and safe.directory apply).
 
+import os
 import re
 
 from .outcome import CannotCompare, Failed, NotTheRelease
-from .processes import ROOT, git
+from .processes import ROOT, against_main, git
 from .source import version_in
 
 ORIGIN_MAIN = "refs/remotes/origin/main"
@@ -38,7 +39,7 @@ def holders(repo, commit):
     """What in this clone holds COMMIT, in words: origin's main, where it is
     an older commit of it; else its tags, branches and other remotes' refs
     (a pull request's among them), a few at most."""
-    if git("merge-base", "--is-ancestor", commit, ORIGIN_MAIN, cwd=repo).returncode == 0:
+    if against_main(commit, ORIGIN_MAIN, repo) in ("behind", "identical"):
         return "origin's main, of which it is an older commit"
     names = [n for n in (out(repo, "for-each-ref", "--contains", commit, "--format=%(refname)",
                              "refs/tags", "refs/heads", "refs/remotes") or "").split()
@@ -66,6 +67,10 @@ def check_release(info, repo=ROOT):
         raise CannotCompare(f"git refuses this clone ({said[0] if said else 'no reason given'}"
                             "): where it is yours, as plain git would, mark it safe "
                             "(git config --global --add safe.directory PATH)")
+    grafts = out(repo, "rev-parse", "--path-format=absolute", "--git-path", "info/grafts")
+    if grafts and os.path.exists(grafts):
+        raise CannotCompare(f"this clone has grafts ({grafts}), which change what git reads "
+                            "of its history (replace refs are not read): remove them")
     origin = out(repo, "remote", "get-url", "origin")
     if origin is None:
         raise CannotCompare("this clone has no remote origin, whose release a zip is checked "
@@ -91,7 +96,7 @@ def check_release(info, repo=ROOT):
         raise CannotCompare("this clone has no origin/main, which a release's commit must be "
                             "on (a clone of one tag or branch?): clone the whole repository "
                             f"(git clone {shown_origin}) and verify there")
-    if git("merge-base", "--is-ancestor", commit, main, cwd=repo).returncode != 0:
+    if against_main(commit, main, repo) not in ("behind", "identical"):
         if out(repo, "rev-parse", "--is-shallow-repository") == "true":
             raise CannotCompare("this clone is shallow, and cannot tell whether commit "
                                 f"{commit} is on origin's main: git fetch --unshallow origin")

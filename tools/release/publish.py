@@ -9,10 +9,10 @@ import hashlib
 import json
 import os
 import re
-import subprocess
 import sys
 
 from .outcome import shown
+from .processes import against_main
 
 USAGE = """usage: tools/publish DECISION ARGS...   (CODE: gh's exit code; FILE: its output)
   release TAG CODE FILE        no release of TAG, and no draft of it left behind
@@ -61,20 +61,9 @@ def release(tag, code, path):
     return {}
 
 
-def git_status():
-    """GitHub's compare status of main...HEAD, from this clone."""
-    r = subprocess.run(["git", "rev-list", "--left-right", "--count", "origin/main...HEAD"],
-                       capture_output=True, text=True)
-    if r.returncode != 0:
-        return "unknown: " + r.stderr.strip()
-    main_only, head_only = map(int, r.stdout.split())
-    return {(0, 0): "identical", (1, 0): "behind", (0, 1): "ahead"}.get(
-        (min(main_only, 1), min(head_only, 1)), "diverged")
-
-
 def on_main(tag, code, path=None):
     warn = code == "--git" and path == "--warn"
-    status = git_status() if code == "--git" else (
+    status = against_main("HEAD", "origin/main", os.getcwd()) if code == "--git" else (
         read(path).strip() if code == "0" else f"not asked: {read(path).strip()[-300:]}")
     try:
         if status == "ahead":

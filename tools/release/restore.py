@@ -1,224 +1,206 @@
-# tools/dist --restore: a fresh root under build/restore that holds exactly
-# the packages that a zip's BUILDINFO.txt records of its build root, each
-# .deb taken from a folder given or fetched from the snapshot that it names
-# (apt, with a configuration of its own, checks the snapshot's signed
-# indexes), its SHA-256 checked against the record, laid out as a local
-# repository and installed with debootstrap; then the installed set must be
-# the record. What it made is removed when it fails or is interrupted.
+# A root of exactly the packages that a zip's BUILDINFO.txt records of its
+# build root, made by Debian's own tool, mmdebstrap, from the snapshot that
+# the zip names: tools/dist --restore's tarball, and the root in which
+# --verify rebuilds. The record only names packages. Before any .deb is
+# taken, the snapshot's indexes are read with their signatures checked
+# against Debian's keyring (or --keyring, which the zip never names), and
+# each recorded package must be listed there at that time with that
+# SHA-256; of a folder of .debs given, only the files whose SHA-256 a
+# signed index gives go into apt's cache, and apt fetches and checks the
+# rest. mmdebstrap runs in namespaces of its own (as an ordinary user where
+# the kernel lets it), and the root, held against the record before any
+# hook of ours runs in it, is gone when it ends, however it ends.
 
 import collections
 import hashlib
 import os
 import re
+import shlex
 import shutil
+import subprocess
 import tempfile
 import time
 
-from .buildroot import index_sums, installed, stanza_fields
 from .outcome import CannotCompare, Failed, say
-from .processes import ROOT, clean_env, rel, run, signals_held
+from .processes import clean_env, run, signals_held, stop
+from .snapshot import Index, apt_name, check_time, sources
 
 Entry = collections.namedtuple("Entry", "name arch version sha")
-KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
+INSTALLED = "${db:Status-Abbrev}${Package}:${Architecture} ${Version}\\n"
 
 
-def sha256(path):
-    with open(path, "rb") as f:
-        return hashlib.file_digest(f, "sha256").hexdigest()
+def record_lines(entries):
+    """The record as the root's check lists it: "name:arch version", sorted."""
+    return sorted(f"{e.name}:{e.arch} {e.version}" for e in entries)
 
 
-def control(path):
-    """A .deb's control stanza; CannotCompare where it is no package."""
-    r = run(["dpkg-deb", "--field", path], capture=True, check=False)
-    if r.returncode != 0:
-        raise CannotCompare(f"{path} is no Debian package that can be read: it is damaged")
-    return r.stdout.decode("utf-8", "replace").rstrip("\n")
+def vouched(info, address, keyring, work):
+    """The record's packages ({sha: Entry}), each of which the snapshot's
+    signed indexes list with the SHA-256 recorded; Failed, naming it, where
+    an index read says otherwise."""
+    record = [Entry(*e) for e in info["root"]]
+    suite, arch = parts(info)
+    index = Index(os.path.join(work, "apt"), address, check_time(info["Snapshot"]), suite,
+                  arch, keyring).read()
+    sums = index.sums([e[:3] for e in record])
+    for e in record:
+        sha = sums.get(e[:3])
+        if sha is None:
+            raise Failed(f"Debian's signed index of {index.where} does not list "
+                         f"{e.name}:{e.arch} {e.version}, which the zip records: its record is "
+                         "not Debian's")
+        if sha != e.sha:
+            raise Failed(f"Debian's signed index gives {e.name}:{e.arch} {e.version} the SHA-256 "
+                         f"{sha}; the zip records {e.sha}: its record is not Debian's")
+    return {e.sha: e for e in record}
 
 
-def plan(record, folder):
-    """Which of the RECORD's packages (Entry each) FOLDER holds, {entry:
-    path}, exactly the recorded versions (others are left alone); and the
-    rest. A file of a recorded version with another SHA-256 is damaged."""
-    wanted = {(e.name, e.arch, e.version): e for e in record}
-    found = {}
-    for name in sorted(os.listdir(folder)) if folder else ():
+def parts(info):
+    """The Debian suite and the native architecture of INFO's build root."""
+    suite = re.fullmatch(r"Debian [0-9]+ \(([a-z]+)\)", info["Built on"])[1]
+    arch = next((e[1] for e in info["root"] if e[1] != "all"), None)
+    if arch is None:
+        raise Failed("BUILDINFO.txt's build root names no package of an architecture")
+    return suite, arch
+
+
+def cache(folder, vouched_shas, archives):
+    """Copies into ARCHIVES, under apt's own names, the .debs of FOLDER whose
+    SHA-256 a signed index gives to a recorded package; says how many, and
+    how many it left aside."""
+    taken = aside = 0
+    for name in sorted(os.listdir(folder)):
         path = os.path.join(folder, name)
         if not name.endswith(".deb") or not os.path.isfile(path):
             continue
-        f = stanza_fields(control(path))
-        entry = wanted.get((f.get("Package"), f.get("Architecture"), f.get("Version")))
-        if entry and entry not in found:
-            digest = sha256(path)
-            if digest != entry.sha:
-                raise CannotCompare(f"{path} is {entry.name} {entry.version}, but its SHA-256 "
-                                    f"is {digest}, not the record's {entry.sha}: it is damaged")
-            found[entry] = path
-    return found, [e for e in record if e not in found]
+        with open(path, "rb") as f:
+            entry = vouched_shas.get(hashlib.file_digest(f, "sha256").hexdigest())
+        if entry is None:
+            aside += 1
+            continue
+        version = entry.version.replace(":", "%3a")
+        shutil.copyfile(path, os.path.join(archives, f"{entry.name}_{version}_{entry.arch}.deb"))
+        taken += 1
+    say(f"{folder}: {taken} .debs that Debian's signed index vouches for taken"
+        + (f", {aside} left aside (no signed index gives their SHA-256)" if aside else ""))
 
 
-def differences(record, root_packages):
-    """How the packages installed in a root differ from the record: a line
-    for each package."""
-    have = {k: p["version"] for k, p in root_packages.items()}
-    want = {(e.name, e.arch): e.version for e in record}
-    return [f"{n}:{a}: the record {want.get((n, a), '(none)')}, the root "
-            f"{have.get((n, a), '(none)')}" for n, a in sorted(set(want) | set(have))
-            if want.get((n, a)) != have.get((n, a))]
+def mode():
+    """mmdebstrap's mode here: unshare (no root needed, and none of the
+    root runs as the host's root) where the kernel lets it; as root, root
+    where it does not."""
+    if not shutil.which("mmdebstrap", path="/usr/bin"):
+        raise CannotCompare("restoring a build root needs mmdebstrap (apt-get install "
+                            "mmdebstrap uidmap; tools/setup installs them)")
+    r = run(["mmdebstrap", "--unshare-helper", "/bin/true"], capture=True, check=False)
+    if r.returncode == 0:
+        return "unshare"
+    if os.geteuid() == 0:
+        return "root"
+    raise CannotCompare("this system does not let mmdebstrap make the root in namespaces of "
+                        "its own: it needs an entry for you in /etc/subuid and /etc/subgid "
+                        "and user namespaces allowed by the kernel (mmdebstrap --unshare-helper "
+                        "/bin/true says " + r.stdout.decode("utf-8", "replace").strip()[-200:]
+                        + "), or run it as root")
 
 
-class Snapshot:
-    """The snapshot archive as apt reads it, with a configuration, lists and
-    cache of its own in WORK: its signatures checked against KEYRING, its
-    indexes' Valid-Until not (a snapshot's have passed)."""
-
-    def __init__(self, work, address, snapshot, suite, arch, keyring):
-        self.work = work
-        for d in ("lists/partial", "cache/archives/partial", "parts"):
-            os.makedirs(os.path.join(work, d), exist_ok=True)
-        with open(os.path.join(work, "status"), "w"):
-            pass
-        with open(os.path.join(work, "sources.list"), "w") as f:
-            for archive, suites in (("debian", (suite, f"{suite}-updates")),
-                                    ("debian-security", (f"{suite}-security",))):
-                for s in suites:
-                    f.write(f"deb [signed-by={keyring} check-valid-until=no] "
-                            f"{address}/{archive}/{snapshot} {s} main\n")
-        options = {"Dir::State::Lists": "lists", "Dir::State::status": "status",
-                   "Dir::Cache": "cache", "Dir::Etc::SourceList": "sources.list",
-                   "Dir::Etc::SourceParts": "parts", "Dir::Etc::PreferencesParts": "parts"}
-        self.options = [a for k, v in options.items() for a in ("-o", f"{k}={work}/{v}")]
-        self.options += [a for o in (f"APT::Architecture={arch}", f"APT::Architectures={arch}",
-                                     "Acquire::Languages=none", "APT::Sandbox::User=root")
-                         for a in ("-o", o)]
-        self.address, self.snapshot = address, snapshot
-
-    def apt(self, command, *args, cwd=ROOT):
-        return run(["apt-get", "-q", *self.options, command, *args], cwd=cwd, capture=True,
-                   check=False)
-
-    def fetch(self, entries, pool):
-        """Downloads ENTRIES into POOL, after the snapshot's signed index
-        agrees with the record on each."""
-        r = self.apt("update")
-        if r.returncode != 0 or re.search(rb"^E: ", r.stdout, re.M):
-            raise CannotCompare(f"the snapshot archive {self.address}/debian/{self.snapshot} "
-                                "could not be read: "
-                                + r.stdout.decode("utf-8", "replace").strip()[-600:])
-        sums = index_sums([(e.name, e.arch, e.version) for e in entries],
-                          apt=("apt-cache", *self.options))
-        for e in entries:
-            sha = sums.get((e.name, e.arch, e.version))
-            if sha is None:
-                raise CannotCompare(f"the snapshot {self.snapshot} does not serve {e.name}:"
-                                    f"{e.arch} {e.version}")
-            if sha != e.sha:
-                raise Failed(f"Debian's signed index gives {e.name}:{e.arch} {e.version} the "
-                             f"SHA-256 {sha}; the zip records {e.sha}: its record is not "
-                             "Debian's")
-        asked = [f"{e.name}={e.version}" if e.arch == "all" else f"{e.name}:{e.arch}={e.version}"
-                 for e in entries]
-        r = self.apt("download", *asked, cwd=pool)
-        if r.returncode != 0:
-            raise CannotCompare("apt could not download from the snapshot: "
-                                + r.stdout.decode("utf-8", "replace").strip()[-600:])
-
-
-def local_repository(chosen, repo, suite, arch):
-    """The chosen .debs as a repository that debootstrap reads (unsigned:
-    each .deb's SHA-256 has been checked against the record)."""
-    index = os.path.join(repo, "dists", suite, "main", f"binary-{arch}")
-    os.makedirs(index)
-    os.makedirs(os.path.join(repo, "pool"))
-    stanzas = []
-    for entry, path in sorted(chosen.items()):
-        name = f"pool/{entry.name}_{entry.arch}.deb"
-        try:
-            os.link(path, os.path.join(repo, name))
-        except OSError:  # another file system
-            shutil.copyfile(path, os.path.join(repo, name))
-        stanzas.append(f"{control(path)}\nFilename: {name}\nSize: {os.path.getsize(path)}\n"
-                       f"SHA256: {entry.sha}\n")
-    # Each stanza ends with a blank line: debootstrap overlooks a last one
-    # without.
-    with open(os.path.join(index, "Packages"), "w") as f:
-        f.write("".join(s + "\n" for s in stanzas))
-    packages = os.path.join(index, "Packages")
-    with open(os.path.join(repo, "dists", suite, "Release"), "w") as f:
-        f.write(f"Suite: {suite}\nCodename: {suite}\nArchitectures: {arch}\n"
-                f"Components: main\nSHA256:\n {sha256(packages)} "
-                f"{os.path.getsize(packages)} main/binary-{arch}/Packages\n")
-
-
-def megabytes(path):
-    total = sum(os.lstat(os.path.join(d, f)).st_size for d, _, fs in os.walk(path) for f in fs)
-    return f"{total / 1e6:.0f} MB"
-
-
-def restore(info, debs=None, address=None, keyring=KEYRING):
-    """A root under build/restore holding exactly INFO's record of the build
-    root; its path. Removed where this fails or is interrupted."""
-    if os.geteuid() != 0:
-        raise CannotCompare("restoring a build root needs root (debootstrap, chroot)")
-    if not shutil.which("debootstrap", path="/usr/sbin:/usr/bin"):
-        raise CannotCompare("restoring a build root needs debootstrap (tools/setup "
-                            "installs it)")
-    record = [Entry(*e) for e in info["root"]]
-    suite = re.fullmatch(r"Debian [0-9]+ \(([a-z]+)\)", info["Built on"])[1]
-    arch = next(e.arch for e in record if e.arch != "all")
-    os.makedirs(os.path.join(ROOT, "build", "restore"), exist_ok=True)
-    work = tempfile.mkdtemp(prefix=f"{info['Commit'][:12]}-", dir=os.path.join(ROOT, "build",
-                                                                             "restore"))
-    done = False
-    try:
-        start = time.monotonic()
-        chosen, rest = plan(record, debs)
-        say(f"restoring the build root of {len(record)} packages in {rel(work)}"
-            + (f": {len(chosen)} from {debs}" if debs else ""))
-        if rest:
-            if not address:
-                raise CannotCompare(f"{len(rest)} packages are not in the folder given, and "
-                                    "apt's sources here name no snapshot archive: give its "
-                                    "address with --snapshot URL (http://HOST/archive)")
-            pool = os.path.join(work, "pool")
-            os.makedirs(pool)
-            say(f"fetching {len(rest)} packages from {address}/debian/{info['Snapshot']}")
-            Snapshot(os.path.join(work, "apt"), address, info["Snapshot"], suite, arch,
-                     keyring).fetch(rest, pool)
-            fetched, missing = plan(rest, pool)
-            if missing:
-                raise CannotCompare("apt did not download " + ", ".join(
-                    f"{e.name} {e.version}" for e in missing))
-            chosen.update(fetched)
-            say(f"fetched {megabytes(pool)} in {time.monotonic() - start:.0f} s")
-        local_repository(chosen, os.path.join(work, "repo"), suite, arch)
-        root = os.path.join(work, "root")
-        start = time.monotonic()
-        names = sorted({e.name for e in record})
-        with open(os.path.join(work, "debootstrap.log"), "w") as log:
-            run(["debootstrap", "--variant=minbase", "--no-check-gpg", f"--arch={arch}",
-                 "--include=" + ",".join(names), suite, root,
-                 "file://" + os.path.join(work, "repo")], env=clean_env(), log=log, tail=20)
-        wrong = differences(record, installed(os.path.join(root, "var", "lib", "dpkg")))
+def make_root(info, restoring, work, hooks, target, log_path):
+    """Runs mmdebstrap for INFO's record of its build root, with the
+    customize HOOKS after the root is checked against the record, into
+    TARGET; removes nothing of WORK. RESTORING: {debs, address, keyring}."""
+    address = restoring["address"]
+    if not address:
+        raise CannotCompare("apt's sources here name no snapshot archive: give its address "
+                            "with --snapshot URL (http://HOST/archive)")
+    start = time.monotonic()
+    os.chmod(work, 0o755)  # the namespace's root reads the keyring and the sources
+    keyring = os.path.join(work, "keyring.gpg")
+    shutil.copyfile(restoring["keyring"], keyring)
+    os.chmod(keyring, 0o644)
+    shas = vouched(info, address, keyring, work)
+    suite, arch = parts(info)
+    archives = os.path.join(work, "archives")
+    os.makedirs(archives)
+    if restoring["debs"]:
+        cache(restoring["debs"], shas, archives)
+    with open(os.path.join(work, "snapshot.sources"), "w") as f:
+        f.write(sources(address, info["Snapshot"], suite, keyring))
+    with open(os.path.join(work, "record"), "w") as f:
+        f.write("".join(line + "\n" for line in record_lines(shas.values())))
+    q = shlex.quote
+    check = [f"upload {q(work)}/record /tmp/kinshu-record",
+             f"chroot \"$1\" dpkg-query -W -f={q(INSTALLED)} | sed -n 's/^ii //p' "
+             "| LC_ALL=C sort >\"$1\"/tmp/kinshu-installed",
+             f"download /tmp/kinshu-installed {q(work)}/installed",
+             "cmp -s \"$1\"/tmp/kinshu-record \"$1\"/tmp/kinshu-installed",
+             "rm \"$1\"/tmp/kinshu-record \"$1\"/tmp/kinshu-installed"]
+    command = ["mmdebstrap", f"--mode={mode()}", "--variant=minbase", f"--architectures={arch}",
+               "--setup-hook=mkdir -p \"$1\"/var/cache/apt/archives",
+               f"--setup-hook=sync-in {q(archives)} /var/cache/apt/archives",
+               "--include=" + ",".join(apt_name(*e[:3]) for e in shas.values()),
+               *(f"--customize-hook={h}" for h in check + hooks),
+               suite, target, os.path.join(work, "snapshot.sources")]
+    say(f"making the root of {len(shas)} packages from {address}/debian/{info['Snapshot']} "
+        f"with mmdebstrap ({command[1]}; the log: {log_path})")
+    code = logged(command, log_path, env=clean_env())
+    installed = os.path.join(work, "installed")
+    if os.path.exists(installed):
+        with open(installed) as f:
+            wrong = differences(record_lines(shas.values()), f.read().splitlines())
         if wrong:
-            raise CannotCompare("the restored root does not hold exactly the record: "
+            raise CannotCompare("the root made does not hold exactly the record: "
                                 + "; ".join(wrong))
-        say(f"the root holds exactly the {len(record)} recorded packages: {megabytes(root)}, "
-            f"made in {time.monotonic() - start:.0f} s")
-        done = True
-        return work
-    finally:
-        if not done:
+    elif code != 0:
+        raise CannotCompare(f"mmdebstrap could not make the root (exit {code}); its output "
+                            f"is kept in {log_path}")
+    say(f"the root held exactly the {len(shas)} recorded packages "
+        f"({time.monotonic() - start:.0f} s)")
+    return code
+
+
+def logged(command, log_path, env):
+    """Runs COMMAND in a session of its own, its output in LOG_PATH; ended,
+    with all it started, however this ends. Its exit code."""
+    child = None
+    try:
+        with open(log_path, "w") as log:
             with signals_held():
-                remove_root(work)
+                child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
+                                         stderr=subprocess.STDOUT, start_new_session=True,
+                                         env=env)
+            return child.wait()
+    finally:
+        with signals_held():
+            stop(child)
 
 
-def remove_root(work):
-    """Removes a restore's folder, with what a chroot left mounted in it."""
-    root = os.path.join(work, "root")
-    with open("/proc/mounts") as f:
-        mounts = f.read().splitlines()
-    for line in reversed(mounts):
-        point = line.split()[1].replace("\\040", " ")
-        if point == root or point.startswith(root + "/"):
-            run(["umount", "-l", point], check=False, capture=True)
-    shutil.rmtree(work, ignore_errors=True)
+def differences(record, installed):
+    """How the packages installed in a root differ from the record, a line
+    for each package ("name:arch version" lines both)."""
+    want, have = (dict(line.split(" ", 1) for line in lines) for lines in (record, installed))
+    return [f"{p}: the record {want.get(p, '(none)')}, the root {have.get(p, '(none)')}"
+            for p in sorted(set(want) | set(have)) if want.get(p) != have.get(p)]
+
+
+def restore(info, out_dir, **restoring):
+    """OUT_DIR/COMMIT-root.tar: the root of exactly INFO's record of the build
+    root (a tarball, whose owners are right whoever made it); its path. The
+    log is kept where it fails."""
+    if not info["root"]:
+        raise CannotCompare("its BUILDINFO.txt names no snapshot, so no build root can be "
+                            "restored")
+    os.makedirs(out_dir, exist_ok=True)
+    name = os.path.join(out_dir, info["Commit"][:12])
+    work, done = tempfile.mkdtemp(prefix="kinshu-restore-"), False
+    try:
+        code = make_root(info, restoring, work, [], f"{name}-root.tar", f"{name}-restore.log")
+        if code != 0:
+            raise CannotCompare(f"mmdebstrap failed (exit {code}); its output is kept in "
+                                f"{name}-restore.log")
+        done = True
+        return f"{name}-root.tar"
+    finally:
+        with signals_held():
+            shutil.rmtree(work, ignore_errors=True)
+            if done:
+                os.remove(f"{name}-restore.log")

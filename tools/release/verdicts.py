@@ -12,12 +12,37 @@ from .machine import EXE_PACKAGES
 from .outcome import Exit, first_difference
 
 
-def compare(theirs, ours, restored=False):
-    """The verdict on a zip beside the rebuild of its commit, file by file:
-    its exit code, what held and what did not, and the verdict's lines.
-    RESTORED: the rebuild ran in a root of exactly the packages that the
-    zip records (tools/dist --restore checked it), whatever its own record
-    says of its snapshot."""
+def compare(theirs, ours, restored=False, signature=None, unrestorable=False):
+    """The verdict on a zip beside the rebuild of its commit, decided here
+    alone: its exit code, what held and what did not, and the verdict's
+    lines. RESTORED: the rebuild ran in a root of exactly the packages that
+    the zip records (checked as it was made), whatever its own record says
+    of its snapshot. SIGNATURE: (the CAs, whether the zip's signature is
+    valid with them, why not). UNRESTORABLE: a restore was asked for a zip
+    that names no snapshot."""
+    code, lines, verdict = files_verdict(theirs, ours, restored)
+    if restored:
+        lines.insert(0, f"the rebuild ran, without network, in a root of exactly the "
+                        f"{len(theirs.info['root'])} packages that the zip records, each "
+                        f"vouched for by Debian's signed index of {theirs.info['Snapshot']}")
+    if signature and signature[1]:
+        lines.append(f"the signature is valid and chains to a CA of {signature[0]}")
+    elif signature:
+        # The rebuild's own check found the committed signature valid with
+        # these CAs: the zip's is another, or broken.
+        lines.append(f"the signature does NOT verify with {signature[0]}: {signature[2]}")
+        code, verdict = Exit.FAILED, ["FAILED: the signature of its kinshu.exe is not valid"]
+    if unrestorable and code == Exit.VERIFIED:
+        # What was asked, a rebuild with the zip's own packages, was not done.
+        code, verdict = Exit.NOT_VERIFIED, [
+            "NOT VERIFIED with --restore: the zip names no snapshot, so no root of its "
+            "packages could be restored; with this machine's, its files and bytes are what "
+            f"its commit builds (SHA-256 {hashlib.sha256(theirs.data).hexdigest()})"]
+    return code, lines, verdict
+
+
+def files_verdict(theirs, ours, restored):
+    """The verdict of the files and the bytes alone (see compare)."""
     if theirs.folder != ours.folder:
         return Exit.FAILED, [], [f"FAILED: the zip's folder is {theirs.folder}, the rebuild's "
                        f"{ours.folder}"]

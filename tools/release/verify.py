@@ -1,10 +1,13 @@
 # tools/dist --verify: a zip from anyone, and the verdict on it. Its commit
 # must first be this clone's release (provenance.py, from git alone); only
-# then is it built again, by that commit's own tools/dist --rebuild, in a
-# worktree and with a HOME of its own, none of the caller's git
-# configuration, and the commit's own source date; and the verdict compares
-# the two (verdicts.py). Everything it makes is removed however it ends: a
-# signal at any moment, to the group or to this process alone.
+# then is it built again, by that commit's own tools/dist --rebuild, with
+# the commit's own source date and none of the caller's git configuration:
+# here, in a worktree, where this machine's packages are exactly the zip's
+# record of its build root (or it records none); otherwise in a root of
+# exactly the recorded packages (restore.py), in a clone of its own,
+# without network. The verdict compares the two (verdicts.py). Everything
+# it makes is removed however it ends: a signal at any moment, to the group
+# or to this process alone.
 
 import functools
 import glob
@@ -12,23 +15,22 @@ import hashlib
 import os
 import re
 import shutil
-import signal
+import shlex
 import subprocess
 import tempfile
 
 from .authenticode import SYSTEM_CA, covering_signature, osslsigncode_verify
 from .buildinfo import HEX40
+from .zipform import FILES
 from .contents import Release, read_zip
-from .outcome import CannotCompare, Exit, Failed, say
-from .processes import ROOT, clean_env, git, locked, run, signals_held
+from .outcome import CannotCompare, Failed, say
+from .processes import ROOT, SYSTEM_PATH, clean_env, git, locked, run, signals_held, stop
 from .provenance import check_release
-from .restore import remove_root, restore
+from .restore import INSTALLED, Entry, make_root, record_lines
+from .snapshot import check_time
 from .verdicts import compare
 
 LEFT_BEHIND = []  # what a clean-up could not remove
-# The namespaces that a restored root's rebuild runs in (no network, its
-# own mounts and /proc); asked for once before the restore, as it is made.
-NAMESPACES = ("unshare", "--net", "--mount", "--pid", "--fork", "--propagation", "private")
 # What the checkout must not take from any configuration: line ends changed,
 # a file system monitor or hooks run.
 CHECKOUT_SETTINGS = (("core.autocrlf", "false"), ("core.eol", "lf"),
@@ -56,14 +58,13 @@ def safe_directories():
                check=False).stdout.decode("utf-8", "replace").splitlines()
 
 
-def rebuild(theirs, ca, root=None):
+def rebuild(theirs, ca, restoring=None):
     """The zip that the commit's own tools/dist --rebuild makes (the build,
     the signature where one is committed, the zip; none of the release's
-    checks) in a fresh worktree, with the zip's project page; the worktree
-    is gone when this returns, however it returns. With ROOT (a restored
-    build root), in a clone of the commit inside it, through chroot and
-    without network. Its output goes to a log, kept where the rebuild
-    fails."""
+    checks), with the zip's project page: in a fresh worktree, or with
+    RESTORING ({debs, address, keyring}) in a root restored from the zip's
+    record. What it made is gone when this returns, however it returns. Its
+    output goes to a log, kept where the rebuild fails."""
     info = theirs.info
     commit = info["Commit"]
     verify_dir = os.path.join(ROOT, "build", "verify")
@@ -73,17 +74,16 @@ def rebuild(theirs, ca, root=None):
         with signals_held():
             try:
                 os.makedirs(verify_dir, exist_ok=True)
-                work = tempfile.mkdtemp(prefix=f"{commit[:12]}-", dir=verify_dir)
+                work = tempfile.mkdtemp(prefix=f"{commit[:12]}-", dir=None if restoring else
+                                        verify_dir)
             except OSError as e:
                 raise CannotCompare(f"this clone cannot be written ({e.strerror}): a verify "
                                     f"makes its worktree in {verify_dir}")
-            here, home = os.path.join(work, "tree"), os.path.join(work, "home")
+            here, home = os.path.join(work, "kinshu"), os.path.join(work, "home")
             os.makedirs(home)
             env = isolated_env(home)
-            if root:
-                # A clone of its own (no hard links into this clone's
-                # objects): the root's git cannot follow a worktree's link.
-                here = os.path.join(root, "root", "kinshu")
+            if restoring:
+                # A clone of its own, copied into the root.
                 r = git("clone", "--quiet", "--no-hardlinks", "--no-checkout", ROOT, here,
                         env=env)
                 if r.returncode == 0:
@@ -95,31 +95,22 @@ def rebuild(theirs, ca, root=None):
             raise CannotCompare("git could not check the commit out: "
                                 + r.stdout.decode("utf-8", "replace").strip())
         url = info.get("Project page")
-        say(f"building {commit} again in {here}" + (f", with KINSHU_PROJECT_URL={url}" if url
-                                                    else "") + f" (the log: {log_path})")
-        args = [os.path.join(here, "tools", "dist"), "--rebuild"]
-        child_env = isolated_env(home, KINSHU_PROJECT_URL=url)
-        if ca and info.get("Signed") == "yes":
-            args += ["--ca", ca]
-        if root:
-            if ca and info.get("Signed") == "yes":
-                shutil.copyfile(ca, os.path.join(root, "root", "ca.pem"))
-                args[-1] = "/root/ca.pem"
-            args[0] = "/root/kinshu/tools/dist"
-            inside = dict(PATH=child_env["PATH"], HOME="/root", LC_ALL="C.UTF-8",
-                          GIT_CONFIG_NOSYSTEM="1", **({"KINSHU_PROJECT_URL": url} if url else {}))
-            # No network, and a /proc of its own (bash needs /dev/fd), which
-            # goes with the mount namespace when the rebuild ends.
-            args = [*NAMESPACES, "chroot", root, "/bin/sh", "-c",
-                    'mount -t proc proc /proc && exec "$@"', "sh", "/usr/bin/env", "-i",
-                    *(f"{k}={v}" for k, v in inside.items()), *args]
-        with open(log_path, "w") as log:
-            child = subprocess.Popen(args, cwd=here, stdin=subprocess.DEVNULL, stdout=log,
-                                     stderr=subprocess.STDOUT, start_new_session=True,
-                                     env=child_env)
-            code = child.wait()
-            child = None
+        say(f"building {commit} again" + (" in a restored root" if restoring else f" in {here}")
+            + (f", with KINSHU_PROJECT_URL={url}" if url else "") + f" (the log: {log_path})")
+        args = ["tools/dist", "--rebuild"] + (
+            ["--ca", ca] if ca and info.get("Signed") == "yes" else [])
         made = os.path.join(here, "build", "dist", f"{theirs.folder}.zip")
+        if restoring:
+            code = in_root(theirs, args, url, work, restoring, log_path)
+            made = os.path.join(work, "rebuilt.zip")
+        else:
+            with open(log_path, "w") as log:
+                child = subprocess.Popen([os.path.join(here, args[0]), *args[1:]], cwd=here,
+                                         stdin=subprocess.DEVNULL, stdout=log,
+                                         stderr=subprocess.STDOUT, start_new_session=True,
+                                         env=isolated_env(home, KINSHU_PROJECT_URL=url))
+                code = child.wait()
+                child = None
         if code != 0 or not os.path.exists(made):
             kept = keep_logs(log_path, here)
             hint = ("; a signed zip's rebuild checks its signature with the system's "
@@ -138,6 +129,26 @@ def rebuild(theirs, ca, root=None):
                 os.remove(log_path)
 
 
+def in_root(theirs, args, url, work, restoring, log_path):
+    """Runs ARGS, the commit's rebuild, in a root of exactly the zip's
+    record: the clone in WORK copied in, no network, a clean environment;
+    the zip it makes copied out to WORK/rebuilt.zip. The exit code of the
+    run that made the root."""
+    q = shlex.quote
+    if "--ca" in args:
+        shutil.copyfile(args[-1], os.path.join(work, "ca.pem"))
+        args[-1] = "/root/ca.pem"
+    inside = ["/usr/bin/env", "-i", f"PATH={SYSTEM_PATH}", "HOME=/root", "LC_ALL=C.UTF-8",
+              "GIT_CONFIG_NOSYSTEM=1", "GIT_NO_REPLACE_OBJECTS=1",
+              *([f"KINSHU_PROJECT_URL={url}"] if url else []), "sh", "-c",
+              'cd /root/kinshu && exec "$@"', "sh", *args]
+    hooks = [f"copy-in {q(work)}/kinshu /root", "chroot \"$1\" chown -R 0:0 /root/kinshu",
+             *([f"upload {q(work)}/ca.pem /root/ca.pem"] if "--ca" in args else []),
+             f"unshare --net chroot \"$1\" {shlex.join(inside)}",
+             f"download /root/kinshu/build/dist/{theirs.folder}.zip {q(work)}/rebuilt.zip"]
+    return make_root(theirs.info, restoring, work, hooks, "/dev/null", log_path)
+
+
 def keep_logs(log_path, here):
     """Prints the end of a failed rebuild's output, and adds the logs of its
     build folder to it, as the worktree goes."""
@@ -150,20 +161,10 @@ def keep_logs(log_path, here):
     return True
 
 
-def stop(child):
-    if child is not None and child.poll() is None:
-        os.killpg(child.pid, signal.SIGTERM)
-        try:
-            child.wait(30)
-        except subprocess.TimeoutExpired:
-            os.killpg(child.pid, signal.SIGKILL)
-            child.wait()
-
-
 def remove(work, lock):
     """Removes the folder WORK and its worktree, locked ("initializing") or
     not, and says what could not be."""
-    here, env = os.path.join(work, "tree"), isolated_env(os.devnull)
+    here, env = os.path.join(work, "kinshu"), isolated_env(os.devnull)
     with locked(lock, "another run's worktree"):
         git("worktree", "remove", "--force", "--force", here, env=env)
         shutil.rmtree(work, ignore_errors=True)
@@ -189,9 +190,19 @@ def check_signature(theirs):
             raise Failed(f"its BUILDINFO.txt's {field!r} is not what the signature says")
 
 
-def verify(zip_path, ca, restoring=None):
-    """The verdict on ZIP; RESTORING ({debs, address, keyring}, or None):
-    rebuilt in a root restored from the record of its build root."""
+def same_packages(info):
+    """Whether this machine's installed packages are exactly INFO's record
+    of its build root: then a rebuild here is a rebuild in that root."""
+    out = run(["dpkg-query", "-W", "-f=" + INSTALLED], capture=True, check=False).stdout
+    here = sorted(line[3:] for line in out.decode("utf-8", "replace").splitlines()
+                  if line.startswith("ii "))
+    return here == record_lines(Entry(*e) for e in info["root"])
+
+
+def verify(zip_path, ca, restoring, forced=False):
+    """The verdict on ZIP. RESTORING ({debs, address, keyring}): how a root
+    of the zip's record is restored where this machine's packages are not
+    exactly the record (FORCED: always)."""
     theirs = read_zip(zip_path)
     info = theirs.info
     say(f"{zip_path}: kinshu {info['version']}, says it was built from commit "
@@ -201,57 +212,37 @@ def verify(zip_path, ca, restoring=None):
     if not re.fullmatch(HEX40, info["Commit"]):
         raise Failed("its BUILDINFO.txt says that it was built from changes that were "
                      "never committed: it cannot be built again, so it is no release")
+    if "Snapshot" in info:
+        check_time(info["Snapshot"])
     signed = info.get("Signed") == "yes"
     if signed:
         check_signature(theirs)
     release = check_release(info)
-    unrestorable = restoring is not None and not info["root"]
-    if unrestorable:
-        say("its BUILDINFO.txt names no snapshot, so no build root can be restored: "
-            "it is built again with this machine's packages")
-        restoring = None
-    if restoring is not None:
-        # The rebuild runs in namespaces of its own: asked before the restore.
-        r = run([*NAMESPACES, "true"], capture=True, check=False)
-        if r.returncode != 0:
-            raise CannotCompare("this system does not let the rebuild run without network "
-                                "in namespaces of its own (unshare: "
-                                + r.stdout.decode("utf-8", "replace").strip()
-                                + "): it needs root with CAP_SYS_ADMIN; a container needs "
-                                "--privileged")
-    work = restore(info, **restoring) if restoring is not None else None
+    restored = bool(info["root"]) and (forced or not same_packages(info))
+    if info["root"] and not restored:
+        say("this machine's packages are exactly the zip's record of its build root: it is "
+            "built again here")
+    elif not info["root"]:
+        say("its BUILDINFO.txt names no snapshot, so no build root can be restored: it is "
+            "built again with this machine's packages")
     try:
-        ours = Release(rebuild(theirs, ca, work and os.path.join(work, "root")),
-                       "the rebuild's zip")
+        ours = Release(rebuild(theirs, ca, restoring if restored else None), "the rebuild's zip")
     except Failed as e:
         raise CannotCompare(str(e))
-    finally:
-        if work:
-            with signals_held():
-                remove_root(work)
-    code, lines, verdict = compare(theirs, ours, restored=work is not None)
-    if work:
-        lines.insert(0, f"the rebuild ran, without network, in a root of exactly the "
-                        f"{len(info['root'])} packages that the zip records, from the snapshot "
-                        f"{info['Snapshot']}")
+    signature = None
     if signed:
         with tempfile.TemporaryDirectory() as work:
             exe = os.path.join(work, "kinshu.exe")
             with open(exe, "wb") as f:
                 f.write(theirs.files["kinshu.exe"])
-            valid, why = osslsigncode_verify(exe, ca or SYSTEM_CA)
-        if valid:
-            lines.append(f"the signature is valid and chains to a CA of {ca or SYSTEM_CA}")
-        else:
-            # The rebuild's own check found the committed signature valid with
-            # this CA: the zip's is another, or broken.
-            lines.append(f"the signature does NOT verify with {ca or SYSTEM_CA}: {why}")
-            code, verdict = Exit.FAILED, ["FAILED: the signature of its kinshu.exe is not valid"]
-    if unrestorable and code == Exit.VERIFIED:
-        # What was asked, a rebuild with the zip's own packages, was not done.
-        code, verdict = Exit.NOT_VERIFIED, [
-            "NOT VERIFIED with --restore: the zip names no snapshot, so no root of its "
-            "packages could be restored; with this machine's, its files and bytes are what "
-            f"its commit builds (SHA-256 {hashlib.sha256(theirs.data).hexdigest()})"]
-    say(*lines, *release, *verdict)
-    return code
+            signature = (ca or SYSTEM_CA, *osslsigncode_verify(exe, ca or SYSTEM_CA))
+    code, lines, verdict = compare(theirs, ours, restored, signature, forced and not info["root"])
+    differ = [f for f in FILES if theirs.files[f] != ours.files[f]]
+    if differ and shutil.which("diffoscope", path=SYSTEM_PATH):
+        kept = os.path.join(ROOT, "build", "verify", f"{info['Commit'][:12]}-rebuilt.zip")
+        with open(kept, "wb") as f:
+            f.write(ours.data)
+        lines.append(f"what differs, file by file: diffoscope {zip_path} {kept}")
+    return code, lines + release, verdict, {
+        "commit": info["Commit"], "tag": f"v{info['version']}",
+        "sha256": hashlib.sha256(theirs.data).hexdigest(), "differ": differ}

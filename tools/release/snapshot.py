@@ -1,0 +1,123 @@
+# Debian's snapshot archive, each of its facts once: the form of a
+# snapshot's time, its archive's layout (dist/snapshot.sources, which
+# tools/use-snapshot fills too), Debian's keyring, apt's name of one exact
+# package, where apt's sources here say the archive is, and the archive's
+# signed indexes as apt reads them with a configuration of its own.
+
+import calendar
+import glob
+import os
+import re
+import time
+
+from .outcome import CannotCompare, Failed
+from .processes import ROOT, run
+
+TIMESTAMP = r"[0-9]{8}T[0-9]{6}Z"
+KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
+SOURCES = os.path.join(ROOT, "dist", "snapshot.sources")
+
+
+def apt_name(name, arch, version):
+    """apt's and mmdebstrap's name of one exact package (apt files an
+    Architecture: all package under the native architecture)."""
+    return f"{name}={version}" if arch == "all" else f"{name}:{arch}={version}"
+
+
+def check_time(stamp):
+    """STAMP, a snapshot's time: one that has passed (a snapshot is the
+    archive as it was then); Failed where it names no such time."""
+    try:
+        when = calendar.timegm(time.strptime(stamp, "%Y%m%dT%H%M%SZ"))
+    except ValueError:
+        when = None
+    if not re.fullmatch(TIMESTAMP, stamp) or when is None or when > time.time():
+        raise Failed(f"the snapshot {stamp} is no time of Debian's snapshot archive: no "
+                     "signed index can vouch for its packages")
+    return stamp
+
+
+def committed():
+    """The snapshot that dist/snapshot names (its one line that is not a comment)."""
+    with open(os.path.join(ROOT, "dist", "snapshot"), encoding="utf-8") as f:
+        lines = [line.strip() for line in f if line.strip() and not line.startswith("#")]
+    if len(lines) != 1 or not re.fullmatch(TIMESTAMP, lines[0]):
+        raise Failed("dist/snapshot must name one snapshot, YYYYMMDDTHHMMSSZ")
+    return lines[0]
+
+
+def sources(address, stamp, suite, keyring):
+    """apt's sources (deb822) for the snapshot STAMP of Debian SUITE."""
+    with open(SOURCES, encoding="utf-8") as f:
+        text = "".join(line for line in f if not line.startswith("#"))
+    for key, value in (("ARCHIVE", address), ("SNAPSHOT", stamp), ("SUITE", suite),
+                       ("KEYRING", keyring)):
+        text = text.replace(f"@{key}@", value)
+    return text
+
+
+def apt_address():
+    """The snapshot archive (http://HOST/archive) that apt here reads, or
+    that its sources name in a comment (the official images name theirs);
+    None where they name none."""
+    layout = rf"([a-z]+://[^\s\]\[\"]+?)/debian(?:-security)?/{TIMESTAMP}\b"
+    uris = run(["apt-get", "indextargets", "--format", "$(REPO_URI)"], capture=True,
+               check=False).stdout.decode("utf-8", "replace")
+    config = run(["apt-config", "shell", "LIST", "Dir::Etc::sourcelist/f", "PARTS",
+                  "Dir::Etc::sourceparts/d"], capture=True, check=False).stdout.decode()
+    paths = dict(re.findall(r"^(LIST|PARTS)='([^']*)'$", config, re.M))
+    texts = [uris]
+    for path in [paths.get("LIST", "")] + sorted(glob.glob(os.path.join(
+            paths.get("PARTS", "/nonexistent"), "*"))):
+        if os.path.isfile(path) and path.endswith((".list", ".sources")):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                texts.append(f.read())
+    found = re.search(layout, "\n".join(texts))
+    return found and found[1]
+
+
+class Index:
+    """The snapshot's signed indexes as apt reads them, with a configuration,
+    lists and cache of its own in WORK: each index's signature checked
+    against KEYRING, Valid-Until not (a snapshot's have passed)."""
+
+    def __init__(self, work, address, stamp, suite, arch, keyring):
+        for d in ("lists/partial", "cache/archives/partial", "parts"):
+            os.makedirs(os.path.join(work, d), exist_ok=True)
+        open(os.path.join(work, "status"), "w").close()
+        with open(os.path.join(work, "parts", "snapshot.sources"), "w") as f:
+            f.write(sources(address, stamp, suite, keyring))
+        options = {"Dir::State::Lists": "lists", "Dir::State::status": "status",
+                   "Dir::Cache": "cache", "Dir::Etc::SourceList": "none",
+                   "Dir::Etc::SourceParts": "parts", "Dir::Etc::PreferencesParts": "parts"}
+        self.options = [a for k, v in options.items() for a in ("-o", f"{k}={work}/{v}")]
+        self.options += [a for o in (f"APT::Architecture={arch}", f"APT::Architectures={arch}",
+                                     "Acquire::Languages=none", "APT::Sandbox::User=root")
+                         for a in ("-o", o)]
+        self.where = f"{address}/debian/{stamp}"
+
+    def read(self):
+        """Fetches the indexes; CannotCompare where they cannot be read."""
+        r = run(["apt-get", "-q", *self.options, "update"], capture=True, check=False)
+        if r.returncode != 0 or re.search(rb"^(E|W): ", r.stdout, re.M):
+            raise CannotCompare(f"the snapshot archive {self.where} could not be read, with "
+                                "its signatures checked: "
+                                + r.stdout.decode("utf-8", "replace").strip()[-600:])
+        return self
+
+    def sums(self, keys):
+        return index_sums(keys, self.options)
+
+
+def index_sums(keys, options=()):
+    """{(name, arch, version): the SHA-256 of its .deb} as the indexes that
+    apt reads (with OPTIONS) give them, for those of KEYS ((name, arch,
+    version)) that they list, in one call."""
+    out = run(["apt-cache", *options, "show", "--no-all-versions",
+               *(apt_name(*k) for k in keys)], capture=True, check=False).stdout
+    sums = {}
+    for stanza in out.decode("utf-8", "replace").split("\n\n"):
+        f = dict(re.findall(r"^(Package|Architecture|Version|SHA256): (\S+)$", stanza, re.M))
+        if len(f) == 4:
+            sums[f["Package"], f["Architecture"], f["Version"]] = f["SHA256"]
+    return sums
