@@ -140,8 +140,10 @@ def buildinfo_text(version, commit, when, machine, url, signature, name):
                   + (f" KINSHU_PROJECT_URL={url}" if url else "") + " tools/dist",
                   "or, to build it again and compare it with a zip in one step:",
                   f"  tools/dist --verify {name}.zip",
-                  "and, where a snapshot is named above, with exactly the packages of the",
-                  "build root fetched from it and restored (as root, with debootstrap):",
+                  "which, where a snapshot is named above, rebuilds it in a root of exactly",
+                  "the packages of the build root, each vouched for by Debian's signed",
+                  "index of that snapshot (made by mmdebstrap, as any user); --restore",
+                  "asks for that root wherever it runs:",
                   f"  tools/dist --verify {name}.zip --restore"]
     return ("\r\n".join(lines) + "\r\n").encode("utf-8")
 
