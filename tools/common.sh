@@ -9,13 +9,10 @@
 #                            (where it is not running yet) and prints the display
 #   kinshu_stop_wine         ends them
 #   kinshu_snapshot          prints the Debian snapshot that dist/snapshot names
-#   kinshu_chroot_mounts DIR  mounts proc, sys, dev and dev/pts in a bootstrapped
-#                            system, for chroot; kinshu_unmount_all ends them
-#   kinshu_in_chroot DIR [VAR=VALUE]... COMMAND...
-#                            runs a command in it, in a clean environment
 #   kinshu_apt_address mirror|snapshot
 #                            prints the address of Debian's archive, or of its
 #                            snapshot archive, that apt's own sources give
+#                            (tools/dist's Python asks apt itself)
 
 kinshu_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -97,39 +94,4 @@ kinshu_apt_address() { # mirror|snapshot
     return 1
   }
   echo "$found"
-}
-
-# What kinshu_chroot_mounts and kinshu_mount_in mounted, undone in reverse
-# by kinshu_unmount_all (a script's EXIT trap).
-kinshu_mounted=()
-kinshu_mount_in() { # DIR, what to mount, where inside, mount's options...
-  local target="$1$3" source=$2
-  shift 3
-  mkdir -p "$target"
-  mount "$@" "$source" "$target"
-  kinshu_mounted+=("$target")
-}
-kinshu_chroot_mounts() { # DIR
-  kinshu_mount_in "$1" proc /proc -t proc
-  kinshu_mount_in "$1" sysfs /sys -t sysfs
-  kinshu_mount_in "$1" /dev /dev --bind
-  kinshu_mount_in "$1" /dev/pts /dev/pts --bind
-  kinshu_mount_in "$1" tmpfs /dev/shm -t tmpfs
-}
-kinshu_unmount_all() {
-  local i
-  for ((i = ${#kinshu_mounted[@]} - 1; i >= 0; i--)); do
-    umount -l "${kinshu_mounted[i]}" 2>/dev/null || true
-  done
-  kinshu_mounted=()
-}
-
-# A command in a bootstrapped system, as a fresh login there has it: none of
-# the caller's environment, root's HOME, a UTF-8 locale, the system's PATH,
-# and the VAR=VALUE words given before the command.
-kinshu_in_chroot() { # DIR [VAR=VALUE]... COMMAND...
-  local dir=$1
-  shift
-  chroot "$dir" env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 }
