@@ -225,9 +225,10 @@ def verify(zip_path, ca, restoring, forced=False):
     elif not info["root"]:
         say("its BUILDINFO.txt names no snapshot, so no build root can be restored: it is "
             "built again with this machine's packages")
+    made = rebuild(theirs, ca, restoring if restored else None)
     try:
-        ours = Release(rebuild(theirs, ca, restoring if restored else None), "the rebuild's zip")
-    except Failed as e:
+        ours = Release(made, "the rebuild's zip")
+    except Failed as e:  # the rebuild's zip, not the one judged
         raise CannotCompare(str(e))
     signature = None
     if signed:
