@@ -104,7 +104,7 @@ def section(lines, at, form, key, limit, what):
     while at < len(lines) and lines[at] != "":
         m = form.fullmatch(lines[at])
         if not m or m.groups()[:key] in seen or len(found) == limit:
-            raise Failed(f"BUILDINFO.txt has a line that is not {what}, once ({limit} at "
+            raise Failed(f"BUILDINFO.txt has a package line that is not {what}, once ({limit} at "
                          f"most): {lines[at][:100]!r}")
         seen.add(m.groups()[:key])
         found.append(m.groups())
