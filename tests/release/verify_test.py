@@ -28,6 +28,8 @@ class Verdicts(unittest.TestCase):
                      "kinshu.exe: +DIFFERS", "README.txt: +the rebuild's bytes",
                      "cmake: the zip 3.31.6-2, the rebuild 3.25.1-1",
                      "nothing was verified.*: cmake \\(the zip 3.31.6-2, here 3.25.1-1\\)")
+        self.assertEqual(1, verdicts.files_verdict(release(exe=b"MZ other", info=other(cmake="3.31.6-2")),
+                                                   release(), restored=True)[0])  # its own root says otherwise
         self.verdict(release(exe=b"MZ other", info=other(osslsigncode="2.5-4")), 1,
                      "DIFFERS from the rebuild's in the packages that decide kinshu.exe")
         self.verdict(release(exe=b"MZ other"), 1, "FAILED: kinshu.exe differs, though")

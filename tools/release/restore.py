@@ -34,12 +34,11 @@ def record_lines(entries):
     return sorted(f"{e.name}:{e.arch} {e.version}" for e in entries)
 
 
-def vouched(info, address, keyring, work):
+def vouched(info, address, keyring, work, suite, arch):
     """The record's packages ({sha: Entry}), each of which the snapshot's
     signed indexes list with the SHA-256 recorded; Failed, naming it, where
     an index read says otherwise."""
     record = [Entry(*e) for e in info["root"]]
-    suite, arch = parts(info)
     index = Index(os.path.join(work, "apt"), address, check_time(info["Snapshot"]), suite,
                   arch, keyring).read()
     sums = index.sums([e[:3] for e in record])
@@ -117,8 +116,9 @@ def make_root(info, restoring, work, hooks, target, log_path):
     keyring = os.path.join(work, "keyring.gpg")
     shutil.copyfile(restoring["keyring"], keyring)
     os.chmod(keyring, 0o644)
-    shas = vouched(info, address, keyring, work)
     suite, arch = parts(info)
+    shas = vouched(info, address, keyring, work, suite, arch)
+    record = record_lines(shas.values())
     archives = os.path.join(work, "archives")
     os.makedirs(archives)
     if restoring["debs"]:
@@ -126,7 +126,7 @@ def make_root(info, restoring, work, hooks, target, log_path):
     with open(os.path.join(work, "snapshot.sources"), "w") as f:
         f.write(sources(address, info["Snapshot"], suite, keyring))
     with open(os.path.join(work, "record"), "w") as f:
-        f.write("".join(line + "\n" for line in record_lines(shas.values())))
+        f.write("".join(line + "\n" for line in record))
     q = shlex.quote
     check = [f"upload {q(work)}/record /tmp/kinshu-record",
              f"chroot \"$1\" dpkg-query -W -f={q(INSTALLED)} | sed -n 's/^ii //p' "
@@ -146,7 +146,7 @@ def make_root(info, restoring, work, hooks, target, log_path):
     installed = os.path.join(work, "installed")
     if os.path.exists(installed):
         with open(installed) as f:
-            wrong = differences(record_lines(shas.values()), f.read().splitlines())
+            wrong = differences(record, f.read().splitlines())
         if wrong:
             raise CannotCompare("the root made does not hold exactly the record: "
                                 + "; ".join(wrong))

@@ -100,14 +100,20 @@ def files_verdict(theirs, ours, restored):
         return Exit.FAILED, lines, ["FAILED: kinshu.exe differs, though the packages that decide "
                           "its bytes are those the zip names: it is not what its "
                           "commit builds"]
+    if restored:
+        # The root held exactly the zip's record: its list of the packages
+        # that decide the bytes contradicts its own build root.
+        return Exit.FAILED, lines, ["FAILED: kinshu.exe differs, and the zip names other "
+                          "versions of the packages that decide its bytes than its own build "
+                          "root holds: " + ", ".join(f"{n} (the zip {a}, its root {b})"
+                                                     for n, a, b in deciding)]
     return Exit.NOT_VERIFIED, lines, ["NOT VERIFIED: nothing was verified. kinshu.exe differs from the "
                       "rebuild's, and this machine has other versions of the packages "
                       "that decide its bytes than the zip names: "
                       + ", ".join(f"{n} (the zip {a}, here {b})" for n, a, b in deciding)
                       + ". Only a rebuild with the versions that the zip's BUILDINFO.txt "
-                      "names can tell whether its kinshu.exe is what its commit builds"
-                      + (": tools/dist --verify ZIP --restore installs them" if t["root"]
-                         else "; the zip names no snapshot to fetch them from")]
+                      "names can tell whether its kinshu.exe is what its commit builds; the "
+                      "zip names no snapshot to fetch them from"]
 
 
 def the_zip(theirs, ours, lines):

@@ -123,7 +123,9 @@ def rebuild(theirs, ca, restoring=None):
     finally:
         with signals_held():
             stop(child)
-            if work:
+            if work and restoring:  # a plain clone, outside this clone's worktrees
+                shutil.rmtree(work, ignore_errors=True)
+            elif work:
                 remove(work, lock)
             if not kept and os.path.exists(log_path):
                 os.remove(log_path)
