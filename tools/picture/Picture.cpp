@@ -1,5 +1,5 @@
 // Plays the session that the project's pictures show, in a kinshu.exe of its
-// own, and saves two pictures of the window: four amounts entered and a
+// own, and saves two pictures of the window: four pay amounts entered and a
 // Total, with the list left as a user leaves it (the entry box emptied by the
 // last Input, no row selected), and the same list scrolled to its right end,
 // where the 10, 5 and 1-yen columns are. The release workflow runs it on
@@ -319,7 +319,7 @@ int main(int argc, char** argv) {
   driver::Kinshu kinshu("", argc == 3 ? argv[2] : driver::DefaultProgramPath());
   if (!kinshu.ok())
     return Fail("kinshu's window did not appear");
-  for (const char* amount : {"12345", "88888", "4000", "999"}) {
+  for (const char* amount : {"312000", "285400", "248765", "204000"}) {
     kinshu.Paste(amount);
     kinshu.Click(IDC_INPUT);
   }
