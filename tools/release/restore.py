@@ -27,6 +27,7 @@ from .snapshot import Index, apt_name, check_time, sources
 
 Entry = collections.namedtuple("Entry", "name arch version sha")
 INSTALLED = "${db:Status-Abbrev}${Package}:${Architecture} ${Version}\\n"
+ROOT_ROOM = 4 << 30  # a build root and its rebuild take about 1.5 GB
 
 
 def record_lines(entries):
@@ -78,7 +79,11 @@ def cache(folder, vouched_shas, archives):
             aside += 1
             continue
         version = entry.version.replace(":", "%3a")
-        shutil.copyfile(path, os.path.join(archives, f"{entry.name}_{version}_{entry.arch}.deb"))
+        taken_as = os.path.join(archives, f"{entry.name}_{version}_{entry.arch}.deb")
+        try:
+            os.link(path, taken_as)  # mmdebstrap copies it into the root
+        except OSError:
+            shutil.copyfile(path, taken_as)
         taken += 1
     say(f"{folder}: {taken} .debs that Debian's signed index vouches for taken"
         + (f", {aside} left aside (no signed index gives their SHA-256)" if aside else ""))
@@ -134,7 +139,10 @@ def make_root(info, restoring, work, hooks, target, log_path):
              f"download /tmp/kinshu-installed {q(work)}/installed",
              "cmp -s \"$1\"/tmp/kinshu-record \"$1\"/tmp/kinshu-installed",
              "rm \"$1\"/tmp/kinshu-record \"$1\"/tmp/kinshu-installed"]
+    # The root is thrown away: dpkg need not sync each file (mmdebstrap's
+    # own advice), and where shared memory has room, the root lives there.
     command = ["mmdebstrap", f"--mode={mode()}", "--variant=minbase", f"--architectures={arch}",
+               "--dpkgopt=force-unsafe-io",
                "--setup-hook=mkdir -p \"$1\"/var/cache/apt/archives",
                f"--setup-hook=sync-in {q(archives)} /var/cache/apt/archives",
                "--include=" + ",".join(apt_name(*e[:3]) for e in shas.values()),
@@ -142,7 +150,9 @@ def make_root(info, restoring, work, hooks, target, log_path):
                suite, target, os.path.join(work, "snapshot.sources")]
     say(f"making the root of {len(shas)} packages from {address}/debian/{info['Snapshot']} "
         f"with mmdebstrap ({command[1]}; the log: {log_path})")
-    code = logged(command, log_path, env=clean_env())
+    shm = os.statvfs("/dev/shm") if os.path.isdir("/dev/shm") else None
+    roomy = shm and shm.f_bavail * shm.f_frsize > ROOT_ROOM and os.access("/dev/shm", os.W_OK)
+    code = logged(command, log_path, env=clean_env(TMPDIR="/dev/shm" if roomy else None))
     installed = os.path.join(work, "installed")
     if os.path.exists(installed):
         with open(installed) as f:
@@ -151,8 +161,12 @@ def make_root(info, restoring, work, hooks, target, log_path):
             raise CannotCompare("the root made does not hold exactly the record: "
                                 + "; ".join(wrong))
     elif code != 0:
-        raise CannotCompare(f"mmdebstrap could not make the root (exit {code}); its output "
-                            f"is kept in {log_path}")
+        with open(log_path, encoding="utf-8", errors="replace") as f:
+            full = "No space left on device" in f.read()
+        raise CannotCompare(f"mmdebstrap could not make the root (exit {code}"
+                            + ("; the disk is full: a root needs about 1.5 GB in TMPDIR "
+                               f"({os.environ.get('TMPDIR', '/tmp')})" if full else "")
+                            + f"); its output is kept in {log_path}")
     say(f"the root held exactly the {len(shas)} recorded packages "
         f"({time.monotonic() - start:.0f} s)")
     return code

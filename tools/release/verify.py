@@ -69,7 +69,8 @@ def rebuild(theirs, ca, restoring=None):
     commit = info["Commit"]
     verify_dir = os.path.join(ROOT, "build", "verify")
     lock, log_path = f"{verify_dir}.lock", os.path.join(verify_dir, f"{commit[:12]}-rebuild.log")
-    work = child = kept = None
+    work = child = None
+    kept = False
     try:
         with signals_held():
             try:
@@ -112,7 +113,7 @@ def rebuild(theirs, ca, restoring=None):
                 code = child.wait()
                 child = None
         if code != 0 or not os.path.exists(made):
-            kept = keep_logs(log_path, here)
+            keep_logs(log_path, here)
             hint = ("; a signed zip's rebuild checks its signature with the system's "
                     "CA bundle, or with the --ca FILE given"
                     if info.get("Signed") == "yes" and not ca else "")
@@ -120,6 +121,9 @@ def rebuild(theirs, ca, restoring=None):
                                 f"output is kept in {log_path}){hint}")
         with open(made, "rb") as f:
             return f.read()
+    except Exception:
+        kept = True  # whatever failed, its log says why (an interrupted run's goes)
+        raise
     finally:
         with signals_held():
             stop(child)
@@ -160,7 +164,6 @@ def keep_logs(log_path, here):
         for path in sorted(glob.glob(os.path.join(here, "build", "*.log"))):
             with open(path, encoding="utf-8", errors="replace") as f:
                 out.write(f"\n== {os.path.basename(path)}\n{f.read()}")
-    return True
 
 
 def remove(work, lock):
