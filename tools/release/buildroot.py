@@ -72,10 +72,12 @@ def closure(packages, wanted, native):
 
 
 def on_snapshot(snapshot):
-    """Whether every package index that apt here reads is the snapshot's."""
+    """Whether apt here reads the snapshot's package indexes (beside a
+    mirror's, which tools/use-snapshot pins so that none of its versions is
+    installed: every installed package must still be the snapshot's)."""
     out = run(["apt-get", "indextargets", "--format", "$(URI)", "Created-By: Packages"],
               capture=True, check=False).stdout.decode("utf-8", "replace").split()
-    return bool(out) and all(f"/{snapshot}/dists/" in uri for uri in out)
+    return any(f"/{snapshot}/dists/" in uri for uri in out)
 
 
 def root_record():

@@ -19,7 +19,7 @@ from .outcome import CannotCompare, Exit, Failed, NotTheRelease, Usage, say
 from .contents import read_zip
 from .processes import ROOT, end_on_signals
 from .restore import restore
-from .snapshot import KEYRING, apt_address
+from .snapshot import KEYRING, apt_addresses
 from .source import release_notes
 from .verify import LEFT_BEHIND, verify
 
@@ -58,25 +58,30 @@ USAGE = """usage:
 RESTORE OPTIONS: --debs DIR, .debs to use before any is fetched (only those
 whose SHA-256 a signed index gives); --snapshot URL, the snapshot archive
 (http://HOST/archive; by default the one that apt's sources here name);
---keyring FILE, the keys that must sign its indexes (Debian's).
+--mirror URL, a Debian mirror (http://HOST, holding debian and
+debian-security) from which each recorded .deb is fetched first where it
+still serves it (by default the one that apt here reads); --keyring FILE,
+the keys that must sign their indexes (Debian's).
 Exit codes:
 """ + "\n".join(textwrap.fill(code.meaning, 78, initial_indent=f"  {int(code):<4}",
                                 subsequent_indent=" " * 6) for code in Exit)
 
 
-OPTIONS = ("--ca", "--debs", "--snapshot", "--keyring")
+OPTIONS = ("--ca", "--debs", "--snapshot", "--mirror", "--keyring")
 FLAGS = ("--restore", "--json")
 
 
 def restore_options(given):
-    """The restore's options: the folder of .debs, the snapshot archive
-    (given, or apt's sources' own), and the keyring."""
-    address = given.get("--snapshot") or apt_address()
-    if address and not re.fullmatch(r"https?://[A-Za-z0-9.:\[\]-]+(/[A-Za-z0-9._~-]+)*/?",
-                                    address):
-        raise Usage("--snapshot must be an http:// or https:// address with a plain path")
+    """The restore's options: the folder of .debs, the snapshot archive and
+    the mirror (given, or apt's sources' own), and the keyring."""
+    found = apt_addresses()
+    address, mirror = given.get("--snapshot") or found[0], given.get("--mirror") or found[1]
+    for option, value in (("--snapshot", address), ("--mirror", mirror)):
+        if value and not re.fullmatch(r"https?://[A-Za-z0-9.:\[\]-]+(/[A-Za-z0-9._~-]+)*/?",
+                                      value):
+            raise Usage(f"{option} must be an http:// or https:// address with a plain path")
     return {"debs": given.get("--debs") and os.path.abspath(given["--debs"]),
-            "address": address and address.rstrip("/"),
+            "address": address and address.rstrip("/"), "mirror": mirror and mirror.rstrip("/"),
             "keyring": os.path.abspath(given.get("--keyring", KEYRING))}
 
 

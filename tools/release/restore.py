@@ -23,7 +23,7 @@ import time
 
 from .outcome import CannotCompare, Failed, say
 from .processes import clean_env, run, signals_held, stop
-from .snapshot import Index, apt_name, check_time, sources
+from .snapshot import FETCH, Index, apt_name, check_time, sources
 
 Entry = collections.namedtuple("Entry", "name arch version sha")
 INSTALLED = "${db:Status-Abbrev}${Package}:${Architecture} ${Version}\\n"
@@ -128,8 +128,12 @@ def make_root(info, restoring, work, hooks, target, log_path):
     os.makedirs(archives)
     if restoring["debs"]:
         cache(restoring["debs"], shas, archives)
+    # A mirror's sources first: apt fetches a .deb from the first source that
+    # lists its version with that SHA-256, and from the snapshot the rest.
+    mirror = restoring.get("mirror")
     with open(os.path.join(work, "snapshot.sources"), "w") as f:
-        f.write(sources(address, info["Snapshot"], suite, keyring))
+        f.write((sources(mirror, None, suite, keyring) + "\n" if mirror else "")
+                + sources(address, info["Snapshot"], suite, keyring))
     with open(os.path.join(work, "record"), "w") as f:
         f.write("".join(line + "\n" for line in record))
     q = shlex.quote
@@ -142,14 +146,16 @@ def make_root(info, restoring, work, hooks, target, log_path):
     # The root is thrown away: dpkg need not sync each file (mmdebstrap's
     # own advice), and where shared memory has room, the root lives there.
     command = ["mmdebstrap", f"--mode={mode()}", "--variant=minbase", f"--architectures={arch}",
-               "--dpkgopt=force-unsafe-io",
+               "--verbose",  # apt's own lines, which say what came from where
+               "--dpkgopt=force-unsafe-io", f"--aptopt={FETCH}",
                "--setup-hook=mkdir -p \"$1\"/var/cache/apt/archives",
                f"--setup-hook=sync-in {q(archives)} /var/cache/apt/archives",
                "--include=" + ",".join(apt_name(*e[:3]) for e in shas.values()),
                *(f"--customize-hook={h}" for h in check + hooks),
                suite, target, os.path.join(work, "snapshot.sources")]
-    say(f"making the root of {len(shas)} packages from {address}/debian/{info['Snapshot']} "
-        f"with mmdebstrap ({command[1]}; the log: {log_path})")
+    say(f"making the root of {len(shas)} packages from {address}/debian/{info['Snapshot']}"
+        + (f" (each .deb from {mirror} where it still serves it)" if mirror else "")
+        + f" with mmdebstrap ({command[1]}; the log: {log_path})")
     shm = os.statvfs("/dev/shm") if os.path.isdir("/dev/shm") else None
     roomy = shm and shm.f_bavail * shm.f_frsize > ROOT_ROOM and os.access("/dev/shm", os.W_OK)
     code = logged(command, log_path, env=clean_env(TMPDIR="/dev/shm" if roomy else None))
@@ -167,8 +173,10 @@ def make_root(info, restoring, work, hooks, target, log_path):
                             + ("; the disk is full: a root needs about 1.5 GB in TMPDIR "
                                f"({os.environ.get('TMPDIR', '/tmp')})" if full else "")
                             + f"); its output is kept in {log_path}")
+    with open(log_path, encoding="utf-8", errors="replace") as f:
+        said = fetched(f.read())
     say(f"the root held exactly the {len(shas)} recorded packages "
-        f"({time.monotonic() - start:.0f} s)")
+        f"({time.monotonic() - start:.0f} s; fetched: {said or 'nothing'})")
     return code
 
 
@@ -186,6 +194,16 @@ def logged(command, log_path, env):
     finally:
         with signals_held():
             stop(child)
+
+
+def fetched(output):
+    """What apt's OUTPUT says it fetched: files and megabytes from each site."""
+    files, mb = collections.Counter(), collections.Counter()
+    for m in re.finditer(r"^Get:\d+ ([a-z]+://[^/\s]+)\S* .* \[([0-9.,]+) (B|kB|MB)\]$",
+                         output, re.M):
+        files[m[1]] += 1
+        mb[m[1]] += float(m[2].replace(",", "")) * {"B": 1e-6, "kB": 1e-3, "MB": 1}[m[3]]
+    return "; ".join(f"{site}: {files[site]} files, {mb[site]:.0f} MB" for site in sorted(files))
 
 
 def differences(record, installed):

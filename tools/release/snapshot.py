@@ -1,8 +1,10 @@
 # Debian's snapshot archive, each of its facts once: the form of a
 # snapshot's time, its archive's layout (dist/snapshot.sources, which
-# tools/use-snapshot fills too), Debian's keyring, apt's name of one exact
-# package, where apt's sources here say the archive is, and the archive's
-# signed indexes as apt reads them with a configuration of its own.
+# tools/use-snapshot fills too, and which a mirror shares), how apt fetches
+# from it (dist/apt-fetch.conf), Debian's keyring, apt's name of one exact
+# package, where apt's sources here say the archive and a mirror are, and
+# the archive's signed indexes as apt reads them with a configuration of
+# its own.
 
 import calendar
 import glob
@@ -16,6 +18,7 @@ from .processes import ROOT, run
 TIMESTAMP = r"[0-9]{8}T[0-9]{6}Z"
 KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
 SOURCES = os.path.join(ROOT, "dist", "snapshot.sources")
+FETCH = os.path.join(ROOT, "dist", "apt-fetch.conf")
 
 
 def apt_name(name, arch, version):
@@ -47,19 +50,21 @@ def committed():
 
 
 def sources(address, stamp, suite, keyring):
-    """apt's sources (deb822) for the snapshot STAMP of Debian SUITE."""
+    """apt's sources (deb822) for the snapshot STAMP of Debian SUITE, or for
+    a mirror at ADDRESS where STAMP is None."""
     with open(SOURCES, encoding="utf-8") as f:
         text = "".join(line for line in f if not line.startswith("#"))
-    for key, value in (("ARCHIVE", address), ("SNAPSHOT", stamp), ("SUITE", suite),
-                       ("KEYRING", keyring)):
+    for key, value in (("ARCHIVE", address), ("SNAPSHOT", f"/{stamp}" if stamp else ""),
+                       ("SUITE", suite), ("KEYRING", keyring)):
         text = text.replace(f"@{key}@", value)
     return text
 
 
-def apt_address():
+def apt_addresses():
     """The snapshot archive (http://HOST/archive) that apt here reads, or
-    that its sources name in a comment (the official images name theirs);
-    None where they name none."""
+    that its sources name in a comment (the official images name theirs),
+    and the Debian mirror that it reads (http://HOST, which holds debian and
+    debian-security); None for either that they do not name."""
     layout = rf"([a-z]+://[^\s\]\[\"]+?)/debian(?:-security)?/{TIMESTAMP}\b"
     uris = run(["apt-get", "indextargets", "--format", "$(REPO_URI)"], capture=True,
                check=False).stdout.decode("utf-8", "replace")
@@ -73,7 +78,8 @@ def apt_address():
             with open(path, encoding="utf-8", errors="replace") as f:
                 texts.append(f.read())
     found = re.search(layout, "\n".join(texts))
-    return found and found[1]
+    mirror = re.search(r"^([a-z]+://[^\s\]\[\"]+?)/debian/$", uris, re.M)
+    return found and found[1], mirror and mirror[1]
 
 
 class Index:
@@ -91,9 +97,9 @@ class Index:
                    "Dir::Cache": "cache", "Dir::Etc::SourceList": "none",
                    "Dir::Etc::SourceParts": "parts", "Dir::Etc::PreferencesParts": "parts"}
         self.options = [a for k, v in options.items() for a in ("-o", f"{k}={work}/{v}")]
-        self.options += [a for o in (f"APT::Architecture={arch}", f"APT::Architectures={arch}",
-                                     "Acquire::Languages=none", "APT::Sandbox::User=root")
-                         for a in ("-o", o)]
+        self.options += ["-c", FETCH] + [
+            a for o in (f"APT::Architecture={arch}", f"APT::Architectures={arch}",
+                        "Acquire::Languages=none", "APT::Sandbox::User=root") for a in ("-o", o)]
         self.where = f"{address}/debian/{stamp}"
 
     def read(self):
