@@ -14,9 +14,10 @@ import sys
 from .outcome import shown
 from .processes import against_main
 
-USAGE = """usage: tools/publish DECISION ARGS...   (CODE: gh's exit code; FILE: its output)
+USAGE = """usage: tools/publish DECISION ARGS...   (CODE: gh's exit code; FILE: its answer,
+                                        stdout alone: its messages stay in the log)
   release TAG CODE FILE        no release of TAG, and no draft of it left behind
-                               (FILE: gh api repos/R/releases?per_page=100)
+                               (FILE: gh api --paginate repos/R/releases?per_page=100)
   on-main TAG CODE FILE        the commit is on main (FILE: gh api
                                repos/R/compare/main...SHA --jq .status)
   on-main TAG --git [--warn]   the same from this clone (origin/main and HEAD);
@@ -30,7 +31,9 @@ USAGE = """usage: tools/publish DECISION ARGS...   (CODE: gh's exit code; FILE: 
                                released (FILE: as for release)
   attest CODE FILE             attest=yes where the repository can hold
                                attestations (FILE: gh api repos/R)
-  assets BUILT READ_BACK       the release's files, read back, are the build's"""
+  assets BUILT READ_BACK       the release's files, read back, are the build's
+  deleted WHAT CODE FILE       WHAT (a draft, a tag) is gone: deleted, or not
+                               found (FILE: gh's messages, stderr)"""
 
 
 class Stop(Exception):
@@ -43,12 +46,22 @@ def read(path):
 
 
 def answered(code, path, what):
-    """GitHub's JSON answer, where gh succeeded."""
-    text = read(path)
+    """GitHub's JSON answer, where gh succeeded; of --paginate's pages, one
+    list of their items."""
     if code != "0":
         raise Stop(f"GitHub could not be asked {what} (gh exit {code}: "
-                   f"{text.strip()[-300:]}): run the job again")
-    return json.loads(text)
+                   f"{read(path).strip()[-300:]}): run the job again")
+    text, at, pages = read(path), 0, []
+    try:
+        while (at := len(text) - len(text[at:].lstrip())) < len(text):
+            page, at = json.JSONDecoder().raw_decode(text, at)
+            pages.append(page)
+    except json.JSONDecodeError as e:
+        raise Stop(f"GitHub's answer {what} is not JSON that can be read ({e.msg} at "
+                   f"{e.pos}: {text[e.pos:e.pos + 60]!r}): run the job again")
+    if len(pages) == 1:
+        return pages[0]
+    return [item for page in pages for item in (page if isinstance(page, list) else [page])]
 
 
 def release(tag, code, path):
@@ -163,7 +176,19 @@ def assets(built, read_back):
     return {}
 
 
-DECISIONS = {"release": (release, (3,)), "on-main": (on_main, (2, 3)),
+def deleted(what, code, path):
+    """Done where gh deleted it, or where GitHub says it is not there; a
+    stop, with gh's words, otherwise (a draft or a tag left behind)."""
+    said = read(path).strip()
+    if code != "0" and not re.search(r"not found|HTTP 404|Reference does not exist", said):
+        raise Stop(f"{what} could not be deleted (gh exit {code}: {said[-300:]}): delete it "
+                   "by hand (gh release delete NAME --yes; gh api -X DELETE "
+                   "repos/OWNER/REPO/git/refs/tags/NAME)")
+    print(f"{shown(what)}: " + ("deleted" if code == "0" else "not there"), file=sys.stderr)
+    return {}
+
+
+DECISIONS = {"deleted": (deleted, (3,)), "release": (release, (3,)), "on-main": (on_main, (2, 3)),
              "tag-names": (tag_names, (4,)), "scanned": (scanned, (1,)),
              "latest": (latest, (3,)), "attest": (attest, (2,)), "assets": (assets, (2,))}
 
