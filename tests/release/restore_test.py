@@ -62,6 +62,11 @@ class Restore(unittest.TestCase):
         self.assertEqual([("cc", "amd64"), ("libc6", "amd64"), ("mawk", "amd64")],
                          buildroot.closure(packages, ["cc"], "amd64"))
 
+    def test_what_apt_fetched_is_counted_by_site(self):
+        said = ("Get:1 http://m/debian b/main amd64 a amd64 1 [1,500 kB]\nIgn:2 http://m/debian b x\n"
+                "Get:2 http://s:8/a/debian/T b InRelease [999 B]\nGet:3 http://m/d b/main a b 2 [0.6 MB]\n")
+        self.assertEqual("http://m: 2 files, 2 MB; http://s:8: 1 files, 0 MB", restore.fetched(said))
+
     def test_a_root_is_held_against_the_record(self):
         record = restore.record_lines([restore.Entry("b", "all", "2", "0" * 64), restore.Entry("a", "amd64", "1", "0" * 64)])
         self.assertEqual(["a:amd64 1", "b:all 2"], record)
