@@ -168,10 +168,15 @@ def make_root(info, restoring, work, hooks, target, log_path):
                                 + "; ".join(wrong))
     elif code != 0:
         with open(log_path, encoding="utf-8", errors="replace") as f:
-            full = "No space left on device" in f.read()
+            said = f.read()
+        unfetched = sorted(set(re.findall(r"^E: Failed to fetch \S*/([^/\s]+\.deb) ", said, re.M)))
         raise CannotCompare(f"mmdebstrap could not make the root (exit {code}"
                             + ("; the disk is full: a root needs about 1.5 GB in TMPDIR "
-                               f"({os.environ.get('TMPDIR', '/tmp')})" if full else "")
+                               f"({os.environ.get('TMPDIR', '/tmp')})"
+                               if "No space left on device" in said else "")
+                            + ("; neither the mirror nor the snapshot archive gave "
+                               + ", ".join(unfetched[:5]) + ": run it again later, or give "
+                               "--debs a folder that holds them" if unfetched else "")
                             + f"); its output is kept in {log_path}")
     with open(log_path, encoding="utf-8", errors="replace") as f:
         said = fetched(f.read())
