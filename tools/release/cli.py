@@ -60,8 +60,9 @@ whose SHA-256 a signed index gives); --snapshot URL, the snapshot archive
 (http://HOST/archive; by default the one that apt's sources here name);
 --mirror URL, a Debian mirror (http://HOST, holding debian and
 debian-security) from which each recorded .deb is fetched first where it
-still serves it (by default the one that apt here reads); --keyring FILE,
-the keys that must sign their indexes (Debian's).
+still serves it (by default the one that apt here reads; none: the
+snapshot alone); --keyring FILE, the keys that must sign their indexes
+(Debian's).
 Exit codes:
 """ + "\n".join(textwrap.fill(code.meaning, 78, initial_indent=f"  {int(code):<4}",
                                 subsequent_indent=" " * 6) for code in Exit)
@@ -76,6 +77,7 @@ def restore_options(given):
     the mirror (given, or apt's sources' own), and the keyring."""
     found = apt_addresses()
     address, mirror = given.get("--snapshot") or found[0], given.get("--mirror") or found[1]
+    mirror = None if mirror == "none" else mirror
     for option, value in (("--snapshot", address), ("--mirror", mirror)):
         if value and not re.fullmatch(r"https?://[A-Za-z0-9.:\[\]-]+(/[A-Za-z0-9._~-]+)*/?",
                                       value):
