@@ -9,8 +9,6 @@
 #                            (where it is not running yet) and prints the display
 #   kinshu_stop_wine         ends them
 #   kinshu_snapshot          prints the Debian snapshot that dist/snapshot names
-#   kinshu_fetched LOG...    what apt's output in the logs says it fetched:
-#                            files and megabytes from each site
 #   kinshu_apt_address mirror|snapshot
 #                            prints the address of Debian's archive, or of its
 #                            snapshot archive, that apt's own sources give
@@ -96,13 +94,4 @@ kinshu_apt_address() { # mirror|snapshot
     return 1
   }
   echo "$found"
-}
-# What apt's output in the logs says it fetched ("Get:" lines): files and
-# megabytes from each site, a line for each.
-kinshu_fetched() { # LOG...
-  awk '/^Get:[0-9]+ [a-z]+:\/\/.*\]$/ {
-      match($2, /^[a-z]+:\/\/[^\/]+/); site = substr($2, 1, RLENGTH)
-      size = $(NF - 1); gsub(/[[,]/, "", size)
-      mb[site] += size * ($NF == "MB]" ? 1 : $NF == "kB]" ? 0.001 : 0.000001); n[site]++ }
-    END { for (s in n) printf "%s: %d files, %.0f MB\n", s, n[s], mb[s] }' "$@" | sort
 }
