@@ -158,7 +158,8 @@ def make_root(info, restoring, work, hooks, target, log_path):
         + f" with mmdebstrap ({command[1]}; the log: {log_path})")
     shm = os.statvfs("/dev/shm") if os.path.isdir("/dev/shm") else None
     roomy = shm and shm.f_bavail * shm.f_frsize > ROOT_ROOM and os.access("/dev/shm", os.W_OK)
-    code = logged(command, log_path, env=clean_env(TMPDIR="/dev/shm" if roomy else None))
+    tmp = "/dev/shm" if roomy else os.environ.get("TMPDIR", "/tmp")
+    code = logged(command, log_path, env=clean_env(TMPDIR=tmp))
     installed = os.path.join(work, "installed")
     if os.path.exists(installed):
         with open(installed) as f:
@@ -171,8 +172,7 @@ def make_root(info, restoring, work, hooks, target, log_path):
             said = f.read()
         unfetched = sorted(set(re.findall(r"^E: Failed to fetch \S*/([^/\s]+\.deb) ", said, re.M)))
         raise CannotCompare(f"mmdebstrap could not make the root (exit {code}"
-                            + ("; the disk is full: a root needs about 1.5 GB in TMPDIR "
-                               f"({os.environ.get('TMPDIR', '/tmp')})"
+                            + (f"; the disk is full: a root needs about 1.5 GB in {tmp}"
                                if "No space left on device" in said else "")
                             + ("; neither the mirror nor the snapshot archive gave "
                                + ", ".join(unfetched[:5]) + ": run it again later, or give "
