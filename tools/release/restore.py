@@ -20,6 +20,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import urllib.parse
 
 from .outcome import CannotCompare, Failed, say
 from .processes import clean_env, run, signals_held, stop
@@ -169,15 +170,9 @@ def make_root(info, restoring, work, hooks, target, log_path):
                                 + "; ".join(wrong))
     elif code != 0:
         with open(log_path, encoding="utf-8", errors="replace") as f:
-            said = f.read()
-        unfetched = sorted(set(re.findall(r"^E: Failed to fetch \S*/([^/\s]+\.deb) ", said, re.M)))
-        raise CannotCompare(f"mmdebstrap could not make the root (exit {code}"
-                            + (f"; the disk is full: a root needs about 1.5 GB in {tmp}"
-                               if "No space left on device" in said else "")
-                            + ("; neither the mirror nor the snapshot archive gave "
-                               + ", ".join(unfetched[:5]) + ": run it again later, or give "
-                               "--debs a folder that holds them" if unfetched else "")
-                            + f"); its output is kept in {log_path}")
+            why = failure(f.read(), tmp)
+        raise CannotCompare(f"mmdebstrap could not make the root (exit {code}{why}); its output "
+                            f"is kept in {log_path}")
     with open(log_path, encoding="utf-8", errors="replace") as f:
         said = fetched(f.read())
     say(f"the root held exactly the {len(shas)} recorded packages "
@@ -199,6 +194,21 @@ def logged(command, log_path, env):
     finally:
         with signals_held():
             stop(child)
+
+
+def failure(output, tmp):
+    """What mmdebstrap's OUTPUT says of why it failed, where it says it: a
+    full disk (TMP), or .debs that no source gave."""
+    why = ([f"the disk is full: a root needs about 1.5 GB in {tmp}"]
+           if "No space left on device" in output else [])
+    unfetched = sorted({urllib.parse.unquote(name) for name in re.findall(
+        r"^E: Failed to fetch \S*/([^/\s]+\.deb) ", output, re.M)})
+    if unfetched:
+        more = f" and {len(unfetched) - 5} more" if len(unfetched) > 5 else ""
+        why.append("neither the mirror nor the snapshot archive gave "
+                   + ", ".join(unfetched[:5]) + more
+                   + ": run it again later, or give --debs a folder that holds them")
+    return "".join(f"; {w}" for w in why)
 
 
 def fetched(output):
