@@ -141,7 +141,7 @@ def stage_files(version, build, stage, url, ca, commit, when, name):
 
 def build_release(ca, gate=True):
     """The release zip; with GATE false (what --verify runs in a zip's
-    worktree) the same bytes, without the release's checks."""
+    clone) the same bytes, without the release's checks."""
     url = project_url()
     when = source_date()
     commit = current_commit()

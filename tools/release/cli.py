@@ -2,7 +2,7 @@
 # its check by anyone. Its modes and exit codes are USAGE; the README's "The
 # release" tells the whole story, and each module's head comment its part.
 # Everything that builds runs with Debian's tools only (processes.py), and
-# every run's Wine prefix, display, worktree and HOME are stopped and removed
+# every run's Wine prefix, display, clone and HOME are stopped and removed
 # however it ends, or what could not be removed is named.
 
 import hashlib
@@ -45,7 +45,7 @@ USAGE = """usage:
                                   the kernel allows user namespaces)
   tools/dist --rebuild [--ca FILE]
                                   the zip's bytes without the release's
-                                  checks: what --verify runs in the worktree
+                                  checks: what --verify runs in its clone
   tools/dist --detach-signature SIGNED.exe [--ca FILE]
                                   dist/signatures/VERSION/kinshu.exe.pem, the
                                   signature of SIGNED.exe, where SIGNED.exe is

@@ -1,11 +1,10 @@
 # tools/dist --verify: a zip from anyone, and the verdict on it. Its commit
 # must first be this clone's release (provenance.py, from git alone); only
 # then is it built again, by that commit's own tools/dist --rebuild, with
-# the commit's own source date and none of the caller's git configuration:
-# here, in a worktree, where this machine's packages are exactly the zip's
-# record of its build root (or it records none); otherwise in a root of
-# exactly the recorded packages (restore.py), in a clone of its own,
-# without network. The verdict compares the two (verdicts.py). Everything
+# the commit's own source date and none of the caller's git configuration,
+# in a clone of its own: here, where this machine's packages are exactly the
+# zip's record of its build root (or it records none); otherwise in a root
+# of exactly the recorded packages (restore.py), without network. The verdict compares the two (verdicts.py). Everything
 # it makes is removed however it ends: a signal at any moment, to the group
 # or to this process alone.
 
@@ -24,7 +23,7 @@ from .buildinfo import HEX40
 from .zipform import FILES
 from .contents import Release, read_zip
 from .outcome import CannotCompare, Failed, say
-from .processes import ROOT, SYSTEM_PATH, clean_env, git, locked, run, signals_held, stop
+from .processes import ROOT, SYSTEM_PATH, clean_env, git, run, signals_held, stop
 from .provenance import check_release
 from .restore import INSTALLED, Entry, make_root, record_lines
 from .snapshot import check_time
@@ -61,14 +60,15 @@ def safe_directories():
 def rebuild(theirs, ca, restoring=None):
     """The zip that the commit's own tools/dist --rebuild makes (the build,
     the signature where one is committed, the zip; none of the release's
-    checks), with the zip's project page: in a fresh worktree, or with
-    RESTORING ({debs, address, keyring}) in a root restored from the zip's
-    record. What it made is gone when this returns, however it returns. Its
-    output goes to a log, kept where the rebuild fails."""
+    checks), with the zip's project page: in a fresh clone of the commit,
+    here or, with RESTORING ({debs, address, mirror, keyring}), copied into
+    a root restored from the zip's record. What it made is gone when this
+    returns, however it returns. Its output goes to a log, kept where the
+    rebuild fails."""
     info = theirs.info
     commit = info["Commit"]
     verify_dir = os.path.join(ROOT, "build", "verify")
-    lock, log_path = f"{verify_dir}.lock", os.path.join(verify_dir, f"{commit[:12]}-rebuild.log")
+    log_path = os.path.join(verify_dir, f"{commit[:12]}-rebuild.log")
     work = child = None
     kept = False
     try:
@@ -79,19 +79,16 @@ def rebuild(theirs, ca, restoring=None):
                                         verify_dir)
             except OSError as e:
                 raise CannotCompare(f"this clone cannot be written ({e.strerror}): a verify "
-                                    f"makes its worktree in {verify_dir}")
+                                    f"makes its clone of the commit in {verify_dir}")
             here, home = os.path.join(work, "kinshu"), os.path.join(work, "home")
             os.makedirs(home)
             env = isolated_env(home)
-            if restoring:
-                # A clone of its own, copied into the root.
-                r = git("clone", "--quiet", "--no-hardlinks", "--no-checkout", ROOT, here,
-                        env=env)
-                if r.returncode == 0:
-                    r = git("checkout", "--quiet", "--detach", commit, cwd=here, env=env)
-            else:
-                with locked(lock, "another run's worktree"):
-                    r = git("worktree", "add", "--quiet", "--detach", here, commit, env=env)
+            # A clone of its own: nothing of this clone's worktrees or
+            # configuration, and no hard link into it where it goes into a root.
+            r = git("clone", "--quiet", "--no-checkout",
+                    *(["--no-hardlinks"] if restoring else []), ROOT, here, env=env)
+            if r.returncode == 0:
+                r = git("checkout", "--quiet", "--detach", commit, cwd=here, env=env)
         if r.returncode != 0:
             raise CannotCompare("git could not check the commit out: "
                                 + r.stdout.decode("utf-8", "replace").strip())
@@ -127,10 +124,11 @@ def rebuild(theirs, ca, restoring=None):
     finally:
         with signals_held():
             stop(child)
-            if work and restoring:  # a plain clone, outside this clone's worktrees
+            if work:
                 shutil.rmtree(work, ignore_errors=True)
-            elif work:
-                remove(work, lock)
+                if os.path.exists(work):
+                    LEFT_BEHIND.append(work)
+                    say(f"could not remove the folder {work}: remove it by hand")
             if not kept and os.path.exists(log_path):
                 os.remove(log_path)
 
@@ -157,31 +155,13 @@ def in_root(theirs, args, url, work, restoring, log_path):
 
 def keep_logs(log_path, here):
     """Prints the end of a failed rebuild's output, and adds the logs of its
-    build folder to it, as the worktree goes."""
+    build folder to it, as the clone goes."""
     with open(log_path, encoding="utf-8", errors="replace") as f:
         say(*[line.rstrip("\n") for line in f.readlines()[-20:]])
     with open(log_path, "a", encoding="utf-8") as out:
         for path in sorted(glob.glob(os.path.join(here, "build", "*.log"))):
             with open(path, encoding="utf-8", errors="replace") as f:
                 out.write(f"\n== {os.path.basename(path)}\n{f.read()}")
-
-
-def remove(work, lock):
-    """Removes the folder WORK and its worktree, locked ("initializing") or
-    not, and says what could not be."""
-    here, env = os.path.join(work, "kinshu"), isolated_env(os.devnull)
-    with locked(lock, "another run's worktree"):
-        git("worktree", "remove", "--force", "--force", here, env=env)
-        shutil.rmtree(work, ignore_errors=True)
-        git("worktree", "prune", env=env)
-        listed = git("worktree", "list", "--porcelain", env=env).stdout.decode(
-            "utf-8", "replace")
-    for what, left in ((f"the folder {work}", os.path.exists(work)),
-                       (f"the worktree {here} (git worktree remove --force --force)",
-                        f"worktree {here}\n" in listed)):
-        if left:
-            LEFT_BEHIND.append(what)
-            say(f"could not remove {what}: remove it by hand")
 
 
 def check_signature(theirs):
