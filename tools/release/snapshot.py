@@ -66,8 +66,8 @@ def apt_addresses():
     and the Debian mirror that it reads (http://HOST, which holds debian and
     debian-security); None for either that they do not name."""
     layout = rf"([a-z]+://[^\s\]\[\"]+?)/debian(?:-security)?/{TIMESTAMP}\b"
-    uris = run(["apt-get", "indextargets", "--format", "$(REPO_URI)"], capture=True,
-               check=False).stdout.decode("utf-8", "replace")
+    uris = run(["apt-get", "indextargets", "--no-release-info", "--format", "$(REPO_URI)"],
+               capture=True, check=False).stdout.decode("utf-8", "replace")
     config = run(["apt-config", "shell", "LIST", "Dir::Etc::sourcelist/f", "PARTS",
                   "Dir::Etc::sourceparts/d"], capture=True, check=False).stdout.decode()
     paths = dict(re.findall(r"^(LIST|PARTS)='([^']*)'$", config, re.M))
