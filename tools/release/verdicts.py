@@ -44,8 +44,8 @@ def compare(theirs, ours, restored=False, signature=None, unrestorable=False):
 def files_verdict(theirs, ours, restored):
     """The verdict of the files and the bytes alone (see compare)."""
     if theirs.folder != ours.folder:
-        return Exit.FAILED, [], [f"FAILED: the zip's folder is {theirs.folder}, the rebuild's "
-                       f"{ours.folder}"]
+        return Exit.FAILED, [], [
+            f"FAILED: the zip's folder is {theirs.folder}, the rebuild's {ours.folder}"]
     lines, differ = [], []
     for f in ("kinshu.exe", "README.txt", "LICENSE.txt"):
         same = theirs.files[f] == ours.files[f]
@@ -91,29 +91,30 @@ def files_verdict(theirs, ours, restored):
                          f"({t['Unsigned exe']}) with this signature attached")
     if "README.txt" in differ or "LICENSE.txt" in differ or fields:
         wrong = differ + (["BUILDINFO.txt"] if fields else [])
-        return Exit.FAILED, lines, ["FAILED: the zip is not what its commit builds: "
-                          + ", ".join(wrong) + (" differ" if len(wrong) > 1 else " differs")]
+        return Exit.FAILED, lines, [
+            "FAILED: the zip is not what its commit builds: " + ", ".join(wrong)
+            + (" differ" if len(wrong) > 1 else " differs")]
     if "kinshu.exe" not in differ:
         return the_zip(theirs, ours, lines)
     deciding = [m for m in machine if m[0] in EXE_PACKAGES]
     if not deciding:
-        return Exit.FAILED, lines, ["FAILED: kinshu.exe differs, though the packages that decide "
-                          "its bytes are those the zip names: it is not what its "
-                          "commit builds"]
+        return Exit.FAILED, lines, [
+            "FAILED: kinshu.exe differs, though the packages that decide its bytes are "
+            "those the zip names: it is not what its commit builds"]
     if restored:
         # The root held exactly the zip's record: its list of the packages
         # that decide the bytes contradicts its own build root.
-        return Exit.FAILED, lines, ["FAILED: kinshu.exe differs, and the zip names other "
-                          "versions of the packages that decide its bytes than its own build "
-                          "root holds: " + ", ".join(f"{n} (the zip {a}, its root {b})"
-                                                     for n, a, b in deciding)]
-    return Exit.NOT_VERIFIED, lines, ["NOT VERIFIED: nothing was verified. kinshu.exe differs from the "
-                      "rebuild's, and this machine has other versions of the packages "
-                      "that decide its bytes than the zip names: "
-                      + ", ".join(f"{n} (the zip {a}, here {b})" for n, a, b in deciding)
-                      + ". Only a rebuild with the versions that the zip's BUILDINFO.txt "
-                      "names can tell whether its kinshu.exe is what its commit builds; the "
-                      "zip names no snapshot to fetch them from"]
+        return Exit.FAILED, lines, [
+            "FAILED: kinshu.exe differs, and the zip names other versions of the packages "
+            "that decide its bytes than its own build root holds: "
+            + ", ".join(f"{n} (the zip {a}, its root {b})" for n, a, b in deciding)]
+    return Exit.NOT_VERIFIED, lines, [
+        "NOT VERIFIED: nothing was verified. kinshu.exe differs from the rebuild's, and "
+        "this machine has other versions of the packages that decide its bytes than the "
+        "zip names: " + ", ".join(f"{n} (the zip {a}, here {b})" for n, a, b in deciding)
+        + ". Only a rebuild with the versions that the zip's BUILDINFO.txt "
+        "names can tell whether its kinshu.exe is what its commit builds; the "
+        "zip names no snapshot to fetch them from"]
 
 
 def the_zip(theirs, ours, lines):

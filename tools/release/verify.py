@@ -4,9 +4,10 @@
 # the commit's own source date and none of the caller's git configuration,
 # in a clone of its own: here, where this machine's packages are exactly the
 # zip's record of its build root (or it records none); otherwise in a root
-# of exactly the recorded packages (restore.py), without network. The verdict compares the two (verdicts.py). Everything
-# it makes is removed however it ends: a signal at any moment, to the group
-# or to this process alone.
+# of exactly the recorded packages (restore.py), without network. The
+# verdict compares the two (verdicts.py). Everything it makes is removed
+# however it ends: a signal at any moment, to the group or to this process
+# alone.
 
 import functools
 import glob
