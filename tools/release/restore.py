@@ -149,8 +149,9 @@ def make_root(info, restoring, work, hooks, target, log_path):
     command = ["mmdebstrap", f"--mode={mode()}", "--variant=minbase", f"--architectures={arch}",
                "--verbose",  # apt's own lines, which say what came from where
                "--dpkgopt=force-unsafe-io", f"--aptopt={FETCH}",
-               "--setup-hook=mkdir -p \"$1\"/var/cache/apt/archives",
-               f"--setup-hook=sync-in {q(archives)} /var/cache/apt/archives",
+               # A plain copy: sync-in's tar through the namespace takes seconds.
+               f"--setup-hook=mkdir -p \"$1\"/var/cache/apt/archives && cp -R {q(archives)}/. "
+               "\"$1\"/var/cache/apt/archives/",
                "--include=" + ",".join(apt_name(*e[:3]) for e in shas.values()),
                *(f"--customize-hook={h}" for h in check + hooks),
                suite, target, os.path.join(work, "snapshot.sources")]
