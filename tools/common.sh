@@ -9,10 +9,7 @@
 #                            (where it is not running yet) and prints the display
 #   kinshu_stop_wine         ends them
 #   kinshu_snapshot          prints the Debian snapshot that dist/snapshot names
-#   kinshu_apt_address mirror|snapshot
-#                            prints the address of Debian's archive, or of its
-#                            snapshot archive, that apt's own sources give
-#                            (tools/dist's Python asks apt itself)
+#   kinshu_mirror            prints the Debian mirror that apt here reads
 
 kinshu_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -71,27 +68,13 @@ kinshu_snapshot() {
   echo "$ts"
 }
 
-# No archive's address is written into the project: it is taken from this
-# system's apt sources. "mirror" is the first source of Debian itself;
-# "snapshot" the snapshot archive that a source or its comment names (the
-# official container images name theirs), without its timestamp:
-# http://HOST/archive, under which debian/TIMESTAMP and
-# debian-security/TIMESTAMP are.
-kinshu_apt_address() { # mirror|snapshot
-  local files=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list
-    /etc/apt/sources.list.d/*.sources) found
-  local url='[a-z]+://[^][ "]+'
-  if [ "$1" = snapshot ]; then
-    found=$(cat "${files[@]}" 2>/dev/null |
-      grep -oE "$url/debian(-security)?/[0-9]{8}T[0-9]{6}Z" |
-      sed -E 's#/debian(-security)?/[^/]*$##' | head -n 1)
-  else
-    found=$(cat "${files[@]}" 2>/dev/null | grep -v '^ *#' |
-      grep -oE "$url/debian/?( |$)" | sed 's#/* *$##' | head -n 1)
-  fi
-  [ -n "$found" ] || {
-    echo "apt's sources here name no Debian $1 archive: give its address" >&2
-    return 1
-  }
-  echo "$found"
+# The Debian mirror that apt here reads (http://HOST/debian): no archive's
+# address is written into the project, and apt knows its own sources.
+kinshu_mirror() {
+  local found
+  # shellcheck disable=SC2016 # apt-get fills $(REPO_URI) in itself
+  found=$(apt-get indextargets --no-release-info --format '$(REPO_URI)' |
+    grep -m 1 -E '^[a-z]+://.+/debian/$') ||
+    { echo "apt's sources here name no Debian mirror: set KINSHU_MIRROR" >&2; return 1; }
+  echo "${found%/}"
 }

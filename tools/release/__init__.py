@@ -1,6 +1,6 @@
 # The release tool, one concern a module; imports run one way, from the
 # command line (cli) down to the formats:
 #   cli -> build, verify -> restore, verdicts, contents, authenticode, machine,
-#       source -> buildroot, buildinfo -> zipform -> processes, outcome
+#       source -> buildroot, buildinfo -> snapshot, zipform -> processes, outcome
 # publish (tools/publish, the publish job's decisions) stands apart: it
-# needs only outcome and the standard library.
+# needs only outcome, processes and the standard library.

@@ -5,6 +5,7 @@ import re
 import time
 
 from .outcome import Failed
+from .snapshot import TIMESTAMP
 from .zipform import dos_time
 
 URL = re.compile(r"https://[A-Za-z0-9.-]+(:[0-9]{1,5})?(/[A-Za-z0-9._~-]+)*")
@@ -19,7 +20,7 @@ FIELDS = {
     "Source date": re.compile(
         rf"({DATE_TIME}) UTC \(SOURCE_DATE_EPOCH=([0-9]{{1,11}})\)"),
     "Built on": re.compile(r"Debian [0-9]{1,3} \([a-z]{1,20}\)"),
-    "Snapshot": re.compile(r"[0-9]{8}T[0-9]{6}Z"),
+    "Snapshot": re.compile(TIMESTAMP),
     "Project page": URL,
     "Signed": re.compile(r"yes|no"),
     "Unsigned exe": re.compile(rf"SHA-256 {HEX64}"),
