@@ -149,9 +149,12 @@ def make_root(info, restoring, work, hooks, target, log_path):
     command = ["mmdebstrap", f"--mode={mode()}", "--variant=minbase", f"--architectures={arch}",
                "--verbose",  # apt's own lines, which say what came from where
                "--dpkgopt=force-unsafe-io", f"--aptopt={FETCH}",
-               # A plain copy: sync-in's tar through the namespace takes seconds.
+               # The .debs vouched for, and the snapshot's indexes as just read
+               # (apt fetches them again only where they changed): plain copies,
+               # where sync-in's tar through the namespace takes seconds.
                f"--setup-hook=mkdir -p \"$1\"/var/cache/apt/archives && cp -R {q(archives)}/. "
-               "\"$1\"/var/cache/apt/archives/",
+               f"\"$1\"/var/cache/apt/archives/ && cp {q(work)}/apt/lists/*_* "
+               "\"$1\"/var/lib/apt/lists/",
                "--include=" + ",".join(apt_name(*e[:3]) for e in shas.values()),
                *(f"--customize-hook={h}" for h in check + hooks),
                suite, target, os.path.join(work, "snapshot.sources")]
