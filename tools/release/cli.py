@@ -75,8 +75,10 @@ FLAGS = ("--restore", "--json")
 def restore_options(given):
     """The restore's options: the folder of .debs, the snapshot archive and
     the mirror (given, or apt's sources' own), and the keyring."""
-    found = apt_addresses()
-    address, mirror = given.get("--snapshot") or found[0], given.get("--mirror") or found[1]
+    address, mirror = given.get("--snapshot"), given.get("--mirror")
+    if not (address and mirror):  # apt takes a second to say
+        found = apt_addresses()
+        address, mirror = address or found[0], mirror or found[1]
     mirror = None if mirror == "none" else mirror
     for option, value in (("--snapshot", address), ("--mirror", mirror)):
         if value and not re.fullmatch(r"https?://[A-Za-z0-9.:\[\]-]+(/[A-Za-z0-9._~-]+)*/?",
