@@ -1,6 +1,7 @@
 # What tools/dist runs, and how: the clean environment of every command,
-# commands with their logs, git, the lock that one tree's runs take turns on,
-# and signals that end a run through its clean-ups.
+# commands with their logs (a long one in a session of its own), git, the
+# lock that one tree's runs take turns on, and signals that end a run
+# through its clean-ups.
 
 import contextlib
 import fcntl
@@ -46,6 +47,22 @@ def run(args, cwd=ROOT, env=None, log=None, check=True, capture=False, tail=40):
                      f"failed (exit {result.returncode})"
                      + (f"; the whole output is in {log.name}" if log else ""))
     return result
+
+
+def logged(command, log_path, env, cwd=ROOT):
+    """Runs COMMAND in a session of its own, its output in LOG_PATH; ended,
+    with all it started, however this ends. Its exit code."""
+    child = None
+    try:
+        with open(log_path, "w") as log:
+            with signals_held():
+                child = subprocess.Popen(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=log,
+                                         stderr=subprocess.STDOUT, start_new_session=True,
+                                         env=env)
+            return child.wait()
+    finally:
+        with signals_held():
+            stop(child)
 
 
 def git(*args, cwd=ROOT, env=None):

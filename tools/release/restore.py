@@ -17,13 +17,12 @@ import os
 import re
 import shlex
 import shutil
-import subprocess
 import tempfile
 import time
 import urllib.parse
 
 from .outcome import CannotCompare, Failed, say
-from .processes import clean_env, run, signals_held, stop
+from .processes import clean_env, logged, run, signals_held
 from .snapshot import FETCH, Index, apt_name, check_time, sources
 
 Entry = collections.namedtuple("Entry", "name arch version sha")
@@ -182,22 +181,6 @@ def make_root(info, restoring, work, hooks, target, log_path):
     say(f"the root held exactly the {len(shas)} recorded packages "
         f"({time.monotonic() - start:.0f} s; fetched: {said or 'nothing'})")
     return code
-
-
-def logged(command, log_path, env):
-    """Runs COMMAND in a session of its own, its output in LOG_PATH; ended,
-    with all it started, however this ends. Its exit code."""
-    child = None
-    try:
-        with open(log_path, "w") as log:
-            with signals_held():
-                child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
-                                         stderr=subprocess.STDOUT, start_new_session=True,
-                                         env=env)
-            return child.wait()
-    finally:
-        with signals_held():
-            stop(child)
 
 
 def failure(output, tmp):

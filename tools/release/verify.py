@@ -16,17 +16,17 @@ import os
 import re
 import shutil
 import shlex
-import subprocess
 import tempfile
 
 from .authenticode import SYSTEM_CA, covering_signature, osslsigncode_verify
 from .buildinfo import HEX40
+from .buildroot import installed
 from .zipform import FILES
 from .contents import Release, read_zip
 from .outcome import CannotCompare, Failed, say
-from .processes import ROOT, SYSTEM_PATH, clean_env, git, run, signals_held, stop
+from .processes import ROOT, SYSTEM_PATH, clean_env, git, logged, run, signals_held
 from .provenance import check_release
-from .restore import INSTALLED, Entry, make_root, record_lines
+from .restore import Entry, make_root, record_lines
 from .snapshot import check_time
 from .verdicts import compare
 
@@ -70,7 +70,7 @@ def rebuild(theirs, ca, restoring=None):
     commit = info["Commit"]
     verify_dir = os.path.join(ROOT, "build", "verify")
     log_path = os.path.join(verify_dir, f"{commit[:12]}-rebuild.log")
-    work = child = None
+    work = None
     kept = False
     try:
         with signals_held():
@@ -103,13 +103,8 @@ def rebuild(theirs, ca, restoring=None):
             code = in_root(theirs, args, url, work, restoring, log_path)
             made = os.path.join(work, "rebuilt.zip")
         else:
-            with open(log_path, "w") as log:
-                child = subprocess.Popen([os.path.join(here, args[0]), *args[1:]], cwd=here,
-                                         stdin=subprocess.DEVNULL, stdout=log,
-                                         stderr=subprocess.STDOUT, start_new_session=True,
-                                         env=isolated_env(home, KINSHU_PROJECT_URL=url))
-                code = child.wait()
-                child = None
+            code = logged([os.path.join(here, args[0]), *args[1:]], log_path,
+                          isolated_env(home, KINSHU_PROJECT_URL=url), cwd=here)
         if code != 0 or not os.path.exists(made):
             keep_logs(log_path, here)
             hint = ("; a signed zip's rebuild checks its signature with the system's "
@@ -124,7 +119,6 @@ def rebuild(theirs, ca, restoring=None):
         raise
     finally:
         with signals_held():
-            stop(child)
             if work:
                 shutil.rmtree(work, ignore_errors=True)
                 if os.path.exists(work):
@@ -179,9 +173,10 @@ def check_signature(theirs):
 def same_packages(info):
     """Whether this machine's installed packages are exactly INFO's record
     of its build root: then a rebuild here is a rebuild in that root."""
-    out = run(["dpkg-query", "-W", "-f=" + INSTALLED], capture=True, check=False).stdout
-    here = sorted(line[3:] for line in out.decode("utf-8", "replace").splitlines()
-                  if line.startswith("ii "))
+    try:
+        here = sorted(f"{n}:{a} {p['version']}" for (n, a), p in installed().items())
+    except Failed:  # no package database that dpkg can read here: the root is restored
+        return False
     return here == record_lines(Entry(*e) for e in info["root"])
 
 
