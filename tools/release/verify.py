@@ -98,13 +98,13 @@ def rebuild(theirs, ca, restoring=None):
             + (f", with KINSHU_PROJECT_URL={url}" if url else "") + f" (the log: {log_path})")
         args = ["tools/dist", "--rebuild"] + (
             ["--ca", ca] if ca and info.get("Signed") == "yes" else [])
-        made = os.path.join(here, "build", "dist", f"{theirs.folder}.zip")
         if restoring:
             code = in_root(theirs, args, url, work, restoring, log_path)
             made = os.path.join(work, "rebuilt.zip")
         else:
             code = logged([os.path.join(here, args[0]), *args[1:]], log_path,
                           isolated_env(home, KINSHU_PROJECT_URL=url), cwd=here)
+            made = os.path.join(here, "build", "dist", f"{theirs.folder}.zip")
         if code != 0 or not os.path.exists(made):
             keep_logs(log_path, here)
             hint = ("; a signed zip's rebuild checks its signature with the system's "
