@@ -1,5 +1,5 @@
 """The picture program as the release workflow runs it on Windows: it takes
-kinshu's two pictures and holds them to what they must be (it fails
+kinshu's three pictures and holds them to what they must be (it fails
 otherwise); and its check of a saved pair refuses pairs that are not
 kinshu's.   picture_test.py WINE_RUN KINSHU_PICTURE.EXE OUT_DIR"""
 import os

@@ -1,12 +1,13 @@
 // Plays the session that the project's pictures show, in a kinshu.exe of its
-// own, and saves two pictures of the window: four pay amounts entered and a
+// own, and saves three pictures of the window: four pay amounts entered and a
 // Total, with the list left as a user leaves it (the entry box emptied by the
-// last Input, no row selected), and the same list scrolled to its right end,
-// where the 10, 5 and 1-yen columns are. The release workflow runs it on
+// last Input, no row selected), the same list scrolled to its right end,
+// where the 10, 5 and 1-yen columns are, and scrolled back with the amount
+// column widened as a double click on its header's border widens it. The release workflow runs it on
 // Windows; the test command runs it under Wine. It holds the pair to what
 // a picture of kinshu must be before it ends well, and checks a saved pair
 // on its own too:
-//   kinshu_picture OUT.bmp [KINSHU.EXE]   (the second picture: OUT-right.bmp)
+//   kinshu_picture OUT.bmp [KINSHU.EXE]   (then OUT-right.bmp, OUT-wide.bmp)
 //   kinshu_picture --check LEFT.bmp RIGHT.bmp
 // It drives the program with messages (the entry box's text, the buttons'
 // clicks), so that no other window on the desktop can take its keys, and
@@ -315,7 +316,8 @@ int main(int argc, char** argv) {
     return Fail("usage: kinshu_picture OUT.bmp [KINSHU.EXE] | "
                 "kinshu_picture --check LEFT.bmp RIGHT.bmp");
   const std::string out = argv[1];
-  const std::string right = out.substr(0, out.rfind('.')) + "-right.bmp";
+  const std::string stem = out.substr(0, out.rfind('.'));
+  const std::string right = stem + "-right.bmp", wide = stem + "-wide.bmp";
   driver::Kinshu kinshu("", argc == 3 ? argv[2] : driver::DefaultProgramPath());
   if (!kinshu.ok())
     return Fail("kinshu's window did not appear");
@@ -340,6 +342,18 @@ int main(int argc, char** argv) {
   Sleep(300);
   if (!TakeAndSave(kinshu.main(), right, second))
     return Fail("the scrolled window could not be drawn and saved");
+  // A double click on a header's border sizes its column to the widest
+  // text in it (LVSCW_AUTOSIZE): the SUM row's whole amount.
+  Picture widened;
+  SendMessageTimeoutA(list, LVM_SCROLL, static_cast<WPARAM>(-2000), 0,
+                      SMTO_NORMAL, 10000, NULL);
+  SendMessageTimeoutA(list, LVM_SETCOLUMNWIDTH, 1, LVSCW_AUTOSIZE, SMTO_NORMAL,
+                      10000, NULL);
+  Sleep(300);
+  if (!TakeAndSave(kinshu.main(), wide, widened))
+    return Fail("the widened window could not be drawn and saved");
+  if (SameRows(first, widened, 120, 300))
+    return Fail("the amount column did not widen in the third picture");
   PostMessageA(kinshu.main(), WM_CLOSE, 0, 0);
   if (kinshu.WaitForExit() != 0)
     return Fail("kinshu did not end with exit code 0 after WM_CLOSE");
