@@ -2,6 +2,7 @@
 saying why, and what other zip readers find in what it takes."""
 import io
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -10,8 +11,8 @@ import unittest
 import warnings
 import zipfile
 
-from helpers import EPOCH, FOLDER, buildinfo, files, release
-from release import contents, zipform
+from helpers import EPOCH, FOLDER, ROOT, buildinfo, files, release
+from release import contents, source, zipform
 from release.outcome import Failed
 
 
@@ -94,6 +95,22 @@ class Reading(unittest.TestCase):
             for f in zipform.FILES:
                 with open(os.path.join(out, FOLDER, f), "rb") as got:
                     self.assertEqual(r.files[f], got.read(), f"{reader}: {f}")
+
+
+class ReadMe(unittest.TestCase):
+    def test_its_box_is_on_the_first_screen_and_says_the_same_in_every_place(self):
+        text = source.readme_text("1.0.0", "https://example.org/kinshu", None).decode("utf-8-sig")
+        text = text.replace("\r\n", "\n")
+        boxes = re.findall(r"\n-- [^\n]*-{6}(\n.*?)\n-{66}\n", text, re.S)
+        # the line that closes the Japanese box, within the first 35
+        self.assertLessEqual(text[:text.index(boxes[0]) + len(boxes[0])].count("\n") + 2, 35)
+        with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+            quoted = re.findall(r"\n> \*\*.*((?:\n> .*)+)", f.read())
+
+        def items(box, bullet):  # each item's words, wrapped anywhere
+            return [re.sub(r"\s|\*\*", "", i) for i in re.split(bullet, box.replace("\n> ", "\n"))[1:]]
+        self.assertEqual([len(items(b, r"\n(?:・|- )")) for b in boxes], [7, 7])
+        self.assertEqual([items(b, r"\n(?:・|- )") for b in boxes], [items(q, r"\n- ") for q in quoted])
 
 
 if __name__ == "__main__":
