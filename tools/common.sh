@@ -8,7 +8,6 @@
 #   kinshu_start_wine_display  starts what tools/wine-run runs programs on
 #                            (where it is not running yet) and prints the display
 #   kinshu_stop_wine         ends them
-#   kinshu_snapshot          prints the Debian snapshot that dist/snapshot names
 #   kinshu_mirror            prints the Debian mirror that apt here reads
 
 kinshu_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -56,16 +55,6 @@ kinshu_start_wine_display() {
 # that run programs under Wine call it when they exit (trap ... EXIT).
 kinshu_stop_wine() {
   "$kinshu_root/tools/wine-run" --stop
-}
-
-# The timestamp that dist/snapshot names (its one line that is not a
-# comment), checked for its form.
-kinshu_snapshot() {
-  local ts
-  ts=$(grep -v '^#' "$kinshu_root/dist/snapshot")
-  [[ $ts =~ ^[0-9]{8}T[0-9]{6}Z$ ]] ||
-    { echo "dist/snapshot names no snapshot (YYYYMMDDTHHMMSSZ)" >&2; return 1; }
-  echo "$ts"
 }
 
 # The Debian mirror that apt here reads (http://HOST/debian): no archive's

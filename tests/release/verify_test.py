@@ -6,7 +6,7 @@ import tempfile
 import unittest
 import zlib
 
-from helpers import EPOCH, FOLDER, PACKAGES, buildinfo, files, release
+from helpers import EPOCH, FOLDER, buildinfo, files, release
 from release import contents, provenance, source, verdicts, zipform
 from release.outcome import CannotCompare, Failed, NotTheRelease, shown
 
@@ -19,25 +19,12 @@ class Verdicts(unittest.TestCase):
         for s in said:
             self.assertRegex(text, s)
 
-    def test_each_file_decides(self):
-        other = lambda **p: buildinfo(packages=dict(PACKAGES, **p))
-        self.verdict(release(), 0, "VERIFIED", "BUILDINFO.txt: the rebuild's bytes")
-        self.verdict(release(info=other(zlib1g="1:1.2.13.dfsg-1+deb12u1")), 0,
-                     "VERIFIED", "(?s)record of the machine.*zlib1g: the zip 1:1.2.13.dfsg-1\\+")
-        self.verdict(release(exe=b"MZ other", info=other(cmake="3.31.6-2")), 3,
-                     "kinshu.exe: +DIFFERS", "README.txt: +the rebuild's bytes",
-                     "cmake: the zip 3.31.6-2, the rebuild 3.25.1-1",
-                     "nothing was verified.*: cmake \\(the zip 3.31.6-2, here 3.25.1-1\\)")
-        self.assertEqual(1, verdicts.files_verdict(release(exe=b"MZ other", info=other(cmake="3.31.6-2")),
-                                                   release(), restored=True)[0])  # its own root says otherwise
-        self.verdict(release(exe=b"MZ other", info=other(osslsigncode="2.5-4")), 1,
-                     "DIFFERS from the rebuild's in the packages that decide kinshu.exe")
-        self.verdict(release(exe=b"MZ other"), 1, "FAILED: kinshu.exe differs, though")
-        self.verdict(release(exe=b"MZ other", info=other(zlib1g="2")), 1, "FAILED")
-        self.verdict(release(readme=b"changed", info=other(cmake="3.31.6-2")), 1,
-                     "README.txt: +DIFFERS", "FAILED")
+    def test_one_comparison_names_what_differs(self):
+        self.verdict(release(), 0, "VERIFIED: .* every byte", "BUILDINFO.txt: +the rebuild's bytes")
+        self.verdict(release(exe=b"MZ other"), 1, "kinshu.exe: +DIFFERS", "README.txt: +the rebuild's bytes",
+                     "FAILED: .*: kinshu.exe, SHA256SUMS differ$")
         self.verdict(release(info=buildinfo(page="https://example.org/other")), 1,
-                     "DIFFERS from the rebuild's in Project page")
+                     "BUILDINFO.txt differs in Project page")
         with self.assertRaisesRegex(Failed, "the tag v0.0.0 is not v"):
             source.release_notes("v0.0.0")  # the release workflow's tag of another version
         self.assertEqual({"github.com/o/k"}, {provenance.address(u) for u in (
@@ -55,12 +42,13 @@ class Verdicts(unittest.TestCase):
         later = buildinfo().replace(b":49 UTC (SOURCE_DATE_EPOCH=1796910949",
                                     b":51 UTC (SOURCE_DATE_EPOCH=1796910951")
         sums = dict(files(), SHA256SUMS=files()["SHA256SUMS"].replace(b"  ", b" *"))
-        for shape, data, code in (
-                ("a stored block", zipform.zip_layout(FOLDER, entries, zipform.dos_time(EPOCH))[0], 6),
-                ("SHA256SUMS marked binary", zipform.zip_data(FOLDER, sums, EPOCH), 6),
-                ("another source date", zipform.zip_data(FOLDER, files(info=later), 1796910951), 1)):
-            self.verdict(contents.Release(data, shape), code, "NOT THE RELEASE'S ZIP" if code == 6
-                         else "Source date")
+        for shape, data, said in (
+                ("a stored block", zipform.zip_layout(FOLDER, entries, zipform.dos_time(EPOCH))[0],
+                 "its own bytes"),
+                ("SHA256SUMS marked binary", zipform.zip_data(FOLDER, sums, EPOCH), "SHA256SUMS differs"),
+                ("another source date", zipform.zip_data(FOLDER, files(info=later), 1796910951),
+                 "differs in Source date")):
+            self.verdict(contents.Release(data, shape), 1, said)
 
 
 class Provenance(unittest.TestCase):

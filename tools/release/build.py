@@ -1,6 +1,10 @@
-# Building the release: the release's own CMake preset, the files of the
-# zip from its build, the staged kinshu.exe's checks under Wine, and the
-# zip; and the detached signature of an exe that a signer returned.
+# Building the release: in a root of exactly the commit's lock
+# (dist/build-root.lock), tools/dist --rebuild --with-tests builds
+# kinshu.exe, the test programs and the zip with the release's own CMake
+# preset, and checks the staged kinshu.exe's bytes; copied out, that very
+# exe passes the tests from outside under Wine here, or there is no zip.
+# Outside a root, --rebuild makes a development build with this machine's
+# packages. And the detached signature of an exe that a signer returned.
 
 import hashlib
 import os
@@ -8,12 +12,14 @@ import re
 import shutil
 import time
 
+from . import lock
 from .authenticode import attach, take_signature
 from .buildinfo import NO_GIT, UNCOMMITTED, URL, buildinfo_text
 from .contents import sums_text
 from .machine import machine_record
 from .outcome import Failed, say
 from .processes import ROOT, clean_env, git, locked, rel, run
+from .root import in_root
 from .source import project_version, readme_text
 from .zipform import FILES, write_zip
 
@@ -78,34 +84,48 @@ def signature_file(version):
     return os.path.join(ROOT, "dist", "signatures", version, "kinshu.exe.pem")
 
 
-def check_staged(build, exe):
-    """The staged kinshu.exe, the very file that is zipped, passes the release
-    check and the tests from outside: all of them in Japanese, and the code
-    page's in English, where only its manifest gives it its code page.
-    They run on a Wine prefix and display of their own, which end with them."""
+def check_staged(tests, exe):
+    """The staged kinshu.exe, the very file that is zipped, passes the tests
+    from outside: all of them in Japanese, and the code page's in English,
+    where only its manifest gives it its code page. They run on a Wine
+    prefix and display of their own, which end with them."""
     log_path = os.path.join(ROOT, "build", "dist", "checks.log")
     wine_run = os.path.join(ROOT, "tools", "wine-run")
-    tests = os.path.join(build, "tests", "acceptance_tests.exe")
     env = clean_env(KINSHU_WINEPREFIX=os.path.join(ROOT, "build", "dist", "wineprefix"),
                     KINSHU_PROGRAM=exe)
-    say(f"checking the staged kinshu.exe (the log: {log_path})")
-    steps = [("the release check", ["bash", os.path.join(ROOT, "tests", "release", "check.sh"),
-                                    build, exe], None),
-             ("the tests from outside, in Japanese", [wine_run, tests], env),
-             ("the code page, in English", [wine_run, tests], dict(env, **english()))]
+    say(f"checking the staged kinshu.exe under Wine (the log: {log_path})")
+    steps = [("the tests from outside, in Japanese", env),
+             ("the code page, in English", dict(env, **english()))]
     try:
-        with open(log_path, "w") as log:
-            for what, args, step_env in steps:
+        with open(log_path, "a") as log:
+            for what, step_env in steps:
                 start = time.monotonic()
                 print(f"== {what}", file=log, flush=True)
                 try:
-                    run(args, env=step_env, log=log, tail=80)
+                    run([wine_run, os.path.join(tests, "acceptance_tests.exe")], env=step_env,
+                        log=log, tail=80)
                 except Failed:
                     raise Failed(f"the staged kinshu.exe did not pass {what} (the whole "
                                  f"output: {log_path}): no zip") from None
                 say(f"{what}: passed in {time.monotonic() - start:.0f} s")
     finally:
         run([wine_run, "--stop"], env=env, check=False, capture=True)
+
+
+def release_check(build, exe):
+    """The staged kinshu.exe's bytes: a static 32-bit GUI program that
+    imports only the system's DLLs, within its size, with its manifest,
+    built again byte for byte in another folder."""
+    log_path = os.path.join(ROOT, "build", "dist", "checks.log")
+    with open(log_path, "w") as log:
+        print("== the release check", file=log, flush=True)
+        try:
+            run(["bash", os.path.join(ROOT, "tests", "release", "check.sh"), build, exe], log=log,
+                tail=80)
+        except Failed:
+            raise Failed(f"the staged kinshu.exe did not pass the release check (the whole "
+                         f"output: {log_path}): no zip") from None
+    say("the release check: passed")
 
 
 def stage_files(version, build, stage, url, ca, commit, when, name):
@@ -139,26 +159,25 @@ def stage_files(version, build, stage, url, ca, commit, when, name):
     return files, exe
 
 
-def build_release(ca, gate=True):
-    """The release zip; with GATE false (what --verify runs in a zip's
-    clone) the same bytes, without the release's checks."""
+def rebuild(ca, tests=False):
+    """The zip, built here: in a build root (KINSHU_ROOT_LOCK), what the
+    release is; elsewhere a development build. With TESTS, the test
+    programs too, and the staged kinshu.exe's release check."""
     url = project_url()
     when = source_date()
     commit = current_commit()
     with locked(os.path.join(ROOT, "build", "dist.lock"), "another tools/dist in this tree"):
-        # The release's Windows jobs run the tests from outside, the picture
-        # program and the full soak of this very build.
-        targets = (("kinshu", "acceptance_tests", "kinshu_picture", "soak_tests") if gate
-                   else ("kinshu",))
-        version, build = build_targets(*targets, checks=gate)
+        targets = ("kinshu", "acceptance_tests", "kinshu_picture", "soak_tests") if tests else (
+            "kinshu",)
+        version, build = build_targets(*targets, checks=False)
         name = f"kinshu-{version}-win32"
         stage = os.path.join(ROOT, "build", "dist", name)
         for old in (stage, f"{stage}.zip", f"{stage}.zip.sha256"):
             shutil.rmtree(old) if os.path.isdir(old) else (
                 os.path.exists(old) and os.remove(old))
         files, exe = stage_files(version, build, stage, url, ca, commit, when, name)
-        if gate:
-            check_staged(build, exe)
+        if tests:
+            release_check(build, exe)
         write_zip(f"{stage}.zip", name, files, when)
         with open(f"{stage}.zip", "rb") as f:
             digest = hashlib.sha256(f.read()).hexdigest()
@@ -166,6 +185,41 @@ def build_release(ca, gate=True):
             f.write(f"{digest}  {name}.zip\n")
         print(rel(f"{stage}.zip"))
         print(f"{digest}  {name}.zip")
+
+
+def build_release(ca, where):
+    """The release: the commit's tree built in a root of exactly its lock,
+    the zip and the test programs copied out, and the staged kinshu.exe
+    checked under Wine here; the zip goes where those checks pass."""
+    root_lock = lock.read()
+    run([os.path.join(ROOT, "tools", "setup"), "--release"])
+    dist, tests = os.path.join(ROOT, "build", "dist"), os.path.join(ROOT, "build", "release", "tests")
+    with locked(os.path.join(ROOT, "build", "dist.lock"), "another tools/dist in this tree"):
+        shutil.rmtree(dist, ignore_errors=True)
+        os.makedirs(dist)
+
+        def checkout(tree):  # the tree as it is, commit and changes alike
+            shutil.copytree(ROOT, tree, symlinks=True, ignore=lambda d, names: (
+                ["build"] if d == ROOT else []))
+            if ca:  # in build/, which git ignores
+                os.makedirs(os.path.join(tree, "build"))
+                shutil.copyfile(ca, os.path.join(tree, "build", "ca.pem"))
+        args = ["tools/dist", "--rebuild", "--with-tests"] + (["--ca", "build/ca.pem"] if ca else [])
+        took = in_root(root_lock, where, args, {"KINSHU_PROJECT_URL": project_url(),
+                                                "SOURCE_DATE_EPOCH": str(source_date())},
+                       checkout, {"build/dist": dist, "build/release/tests": tests},
+                       os.path.join(dist, "build.log"), keep=where["debs"])
+        say(f"built in the root in {took:.0f} s")
+        [zip_path] = [os.path.join(dist, f) for f in os.listdir(dist) if f.endswith(".zip")]
+        try:
+            check_staged(tests, os.path.join(zip_path[:-4], "kinshu.exe"))
+        except Failed:
+            os.remove(zip_path)
+            os.remove(zip_path + ".sha256")
+            raise
+        with open(zip_path + ".sha256") as f:
+            print(rel(zip_path))
+            print(f.read().strip())
 
 
 def detach_signature(signed_path, ca):

@@ -4,6 +4,7 @@
 import re
 import time
 
+from .lock import ENTRY
 from .outcome import Failed
 from .snapshot import TIMESTAMP
 from .zipform import dos_time
@@ -30,16 +31,11 @@ FIELDS = {
     "Timestamp": re.compile(TEXT),
 }
 SIGNATURE_FIELDS = ("Unsigned exe", "Signer", "Certificate", "Signing time", "Timestamp")
-# The record of the machine: it may differ between builds of the same bytes.
-MACHINE_FIELDS = ("Built on", "Snapshot")
-# Fields that follow from kinshu.exe's bytes, as its sum in SHA256SUMS does.
-EXE_FIELDS = ("Unsigned exe",)
 PACKAGE = re.compile(r"  ([a-z0-9][a-z0-9+.-]{0,60}) +([0-9][A-Za-z0-9.+~:-]{0,60})")
 PACKAGES_HEADING = "The Debian packages whose versions decide the bytes:"
-ROOT_PACKAGE = re.compile(r"  ([a-z0-9][a-z0-9+.-]{0,60}):([a-z0-9]{1,20}) "
-                          rf"([0-9][A-Za-z0-9.+~:-]{{0,60}}) ({HEX64})")
-ROOT_HEADING = ("Every package of the build root, from the snapshot, with its .deb's SHA-256 "
-                "(tools/dist --restore installs exactly these):")
+ROOT_PACKAGE = re.compile("  " + ENTRY)
+ROOT_HEADING = ("Every package of the build root, with its .deb's SHA-256, as Debian's snapshot "
+                "archive keeps them (tools/dist --restore makes a root of exactly these):")
 # A release's record names a few dozen packages and a build root of a few
 # hundred: these bounds keep a stranger's record from taking long to read.
 MAX_PACKAGES, MAX_ROOT = 100, 2000
@@ -133,19 +129,16 @@ def buildinfo_text(version, commit, when, machine, url, signature, name):
     if not re.fullmatch(HEX40, commit):
         lines += ["It was built from changes that were never committed, so it cannot",
                   "be built again: it is no release."]
+    elif not machine["root"]:
+        lines += ["It is a development build, made with the packages of the machine that",
+                  "built it: it records no build root, so it cannot be verified."]
     else:
-        lines += ["The same commit built with these packages gives the same bytes. In a",
-                  "clone of the repository that holds the commit:",
-                  f"  git checkout {commit}",
-                  f"  SOURCE_DATE_EPOCH={when}"
-                  + (f" KINSHU_PROJECT_URL={url}" if url else "") + " tools/dist",
-                  "or, to build it again and compare it with a zip in one step:",
+        lines += ["The same commit built in a root of exactly these packages gives the same",
+                  "bytes. To build it again and compare it with this zip, in a clone of the",
+                  "repository that holds the commit:",
                   f"  tools/dist --verify {name}.zip",
-                  "which, where a snapshot is named above, rebuilds it in a root of exactly",
-                  "the packages of the build root, each vouched for by Debian's signed",
-                  "index of that snapshot (made by mmdebstrap, as any user); --restore",
-                  "asks for that root wherever it runs:",
-                  f"  tools/dist --verify {name}.zip --restore"]
+                  "which makes that root with mmdebstrap (as any user), each .deb vouched",
+                  "for by Debian's signed indexes; tools/dist --restore makes it alone."]
     return ("\r\n".join(lines) + "\r\n").encode("utf-8")
 
 
@@ -159,20 +152,3 @@ def machine_lines(machine):
     if machine["root"]:
         lines += ["", ROOT_HEADING] + [f"  {n}:{a} {v} {sha}" for n, a, v, sha in machine["root"]]
     return lines
-
-
-def with_machine(data, info):
-    """BUILDINFO.txt DATA with the record of the machine (the Debian release,
-    the snapshot and the packages) that INFO, another build's, gives."""
-    lines = data.decode("utf-8").split("\r\n")
-    fields = [f"{'Built on:':<15}{info['Built on']}"]
-    if info.get("Snapshot"):
-        fields.append(f"Snapshot:      {info['Snapshot']}")
-    at = next(i for i, line in enumerate(lines) if line.startswith("Built on:"))
-    lines[at:at + 1 + lines[at + 1].startswith("Snapshot:")] = fields
-    start = lines.index(PACKAGES_HEADING)
-    end = lines.index("", start)
-    if lines[end + 1:end + 2] == [ROOT_HEADING]:
-        end = lines.index("", end + 1)
-    lines[start:end] = machine_lines(dict(info, Snapshot=info.get("Snapshot")))
-    return "\r\n".join(lines).encode("utf-8")

@@ -7,9 +7,9 @@ import os
 import re
 import stat
 
-from .buildinfo import HEX64, parse_buildinfo, with_machine
+from .buildinfo import HEX64, parse_buildinfo
 from .outcome import Failed, Usage
-from .zipform import MAX_ZIP, PROGRAM_FILES, dos_time, parse_zip, zip_data
+from .zipform import MAX_ZIP, PROGRAM_FILES, dos_time, parse_zip
 
 
 class Release:
@@ -24,16 +24,6 @@ class Release:
         if stamp != dos_time(int(self.info["epoch"])):
             raise Failed(f"{shown}: its entries are not dated with the source date that its "
                          "BUILDINFO.txt gives, as tools/dist dates them")
-
-
-def zip_with_machine(release, info):
-    """The zip that tools/dist writes of RELEASE's files with the record of
-    the machine that INFO gives: what another machine's build of the same
-    files must be, byte for byte."""
-    files = dict(release.files)
-    files["BUILDINFO.txt"] = with_machine(files["BUILDINFO.txt"], info)
-    files["SHA256SUMS"] = sums_text(files).encode("ascii")
-    return zip_data(release.folder, files, int(release.info["epoch"]))
 
 
 def read_zip(path):

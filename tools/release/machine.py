@@ -1,12 +1,15 @@
-# The record of the machine that builds: the Debian release, the versions
-# of the packages that decide the zip's bytes, and where apt uses only the
-# committed snapshot, that snapshot and every package of the build root.
+# The record of the machine that builds: in a build root (KINSHU_ROOT_LOCK
+# names the lock it was made from, which dpkg here must bear out) that
+# lock, the Debian release and snapshot it names and every package of it;
+# elsewhere a development build's, with the machine's own Debian release.
+# Both name the versions of the packages that decide the zip's bytes.
 
+import os
 import platform
 import sys
 
+from . import lock
 from .buildinfo import FIELDS
-from .buildroot import root_record
 from .outcome import Failed
 from .processes import run
 
@@ -31,19 +34,30 @@ def debian_release():
     return text
 
 
+def dpkg(*args):
+    return run(["dpkg-query", "-W", *args], capture=True).stdout.decode().splitlines()
+
+
 def toolchain(signed):
     """The "package version" pairs that decide the zip's bytes, sorted."""
     arch = run(["dpkg", "--print-architecture"], capture=True).stdout.decode().strip()
     py = "%d.%d" % sys.version_info[:2]
     names = [p for p in EXE_PACKAGES if signed or p != "osslsigncode"]
     names += [f"python{py}-minimal", f"libpython{py}-stdlib:{arch}", f"zlib1g:{arch}"]
-    out = run(["dpkg-query", "-W", "-f=${Package} ${Version}\\n", *names],
-              capture=True).stdout.decode()
-    return sorted(tuple(line.split(" ", 1)) for line in out.splitlines())
+    return sorted(tuple(line.split(" ", 1)) for line in dpkg("-f=${Package} ${Version}\\n", *names))
 
 
 def machine_record(signed):
     """What BUILDINFO.txt records of this machine."""
-    snapshot, root = root_record()
-    return {"Built on": debian_release(), "Snapshot": snapshot,
-            "packages": toolchain(signed), "root": root}
+    record = {"Built on": debian_release(), "Snapshot": None, "packages": toolchain(signed),
+              "root": None}
+    path = os.environ.get("KINSHU_ROOT_LOCK")
+    if not path:
+        return record
+    root = lock.read(path)
+    here = [line[3:] for line in dpkg("-f=${db:Status-Abbrev}${Package}:${Architecture} ${Version}\\n")
+            if line.startswith("ii ")]
+    if sorted(here) != sorted(line.rsplit(" ", 1)[0] for line in root.lines()):
+        raise Failed(f"this machine's packages are not those of {path}, KINSHU_ROOT_LOCK")
+    return dict(record, **{"Built on": root.built_on, "Snapshot": root.snapshot,
+                           "root": [tuple(e) for e in root.entries]})

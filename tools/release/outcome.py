@@ -10,31 +10,26 @@ import sys
 class Exit(enum.IntEnum):
     """tools/dist's exit codes, each with what it means; --verify's verdicts
     are those from 0 to 6."""
-    VERIFIED = 0, ("done; for --verify, verified: the zip is, byte for byte, the zip that "
-                   "tools/dist makes of what its commit builds (the record of the machine "
-                   "aside), and that commit is this clone's release")
-    FAILED = 1, ("failed: the zip is not what its commit builds (a file or a field "
-                 "differs), or not a release zip in its one form, or its record of the "
-                 "build root is not Debian's: a package that the snapshot's signed index "
-                 "does not list at that time, or lists with another SHA-256, or a snapshot "
-                 "time that cannot be")
+    VERIFIED = 0, ("done; for --verify, verified: the zip is, byte for byte, what its commit "
+                   "builds in a root of exactly the packages that it records, and that commit is "
+                   "this clone's release")
+    FAILED = 1, ("failed: the zip is not what its commit builds (the files that differ are "
+                 "named), or not a release zip in its one form, or what it records cannot be "
+                 "right: a package that Debian's signed indexes do not list with its SHA-256, a "
+                 "root that needs a package it does not name, a Debian release or snapshot time "
+                 "that cannot be")
     USAGE = 2, "usage: the command's words, or a ZIP that is no regular file that can be read"
-    NOT_VERIFIED = 3, ("not verified: the zip names no snapshot (a developer's build), its "
-                       "kinshu.exe differs, and this machine has other versions of the "
-                       "packages that decide its bytes (each is named); or --restore was "
-                       "asked of such a zip")
-    NOTHING_COMPARED = 4, ("nothing compared, for a reason of this machine or clone (disk, a "
-                           "read-only or partial clone, git refusing the repository, an "
-                           "interrupted rebuild; for a restore, no mmdebstrap or no user "
-                           "namespaces, the snapshot archive unreachable or its signatures "
-                           "not Debian's keys'): no evidence against the zip")
+    NOT_VERIFIED = 3, ("not verified: a development build, which records no build root, so "
+                       "that nothing can build it again")
+    NOTHING_COMPARED = 4, ("nothing compared, for a reason of this machine or of the archives: "
+                           "disk, a read-only or partial clone, git refusing the repository, no "
+                           "mmdebstrap or no user namespaces, an archive that does not answer or "
+                           "whose indexes the keyring's keys do not sign, an interrupted "
+                           "rebuild: no evidence against the zip")
     NOT_THE_RELEASE = 5, ("not the release: its commit is not the one that the tag vVERSION "
                           "names on origin's main with that version in project(), or its "
                           "read-me names another project page than this clone's origin; "
                           "nothing of that commit was run")
-    NOT_THE_ZIP = 6, ("not the release's zip: its files are what its commit builds, but its "
-                      "bytes (a deflate stream, SHA256SUMS, a header) are not the zip that "
-                      "tools/dist makes of them")
     INTERRUPTED = 130, "interrupted"
 
     def __new__(cls, code, meaning):

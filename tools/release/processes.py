@@ -49,16 +49,17 @@ def run(args, cwd=ROOT, env=None, log=None, check=True, capture=False, tail=40):
     return result
 
 
-def logged(command, log_path, env, cwd=ROOT):
+def logged(command, log_path, env, cwd=ROOT, preexec=None):
     """Runs COMMAND in a session of its own, its output in LOG_PATH; ended,
-    with all it started, however this ends. Its exit code."""
+    with all it started, however this ends (PREEXEC runs in the child
+    before it). Its exit code."""
     child = None
     try:
         with open(log_path, "w") as log:
             with signals_held():
                 child = subprocess.Popen(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=log,
                                          stderr=subprocess.STDOUT, start_new_session=True,
-                                         env=env)
+                                         env=env, preexec_fn=preexec)
             return child.wait()
     finally:
         with signals_held():

@@ -1,10 +1,9 @@
-# Debian's snapshot archive, each of its facts once: the form of a
-# snapshot's time, its archive's layout (dist/snapshot.sources, which
-# tools/use-snapshot fills too, and which a mirror shares), how apt fetches
-# from it (dist/apt-fetch.conf), Debian's keyring, apt's name of one exact
-# package, where apt's sources here say the archive and a mirror are, and
-# the archive's signed indexes as apt reads them with a configuration of
-# its own.
+# Debian's archives, each of their facts once: the form of a snapshot's
+# time, the layout of the snapshot archive and of a mirror
+# (dist/snapshot.sources), how apt fetches from them (dist/apt-fetch.conf),
+# Debian's keyring, apt's name of one exact package, where apt's sources
+# here say the snapshot archive and a mirror are, and an archive's signed
+# indexes as apt reads them with a configuration of its own.
 
 import calendar
 import glob
@@ -38,15 +37,6 @@ def check_time(stamp):
         raise Failed(f"the snapshot {stamp} is no time of Debian's snapshot archive: no "
                      "signed index can vouch for its packages")
     return stamp
-
-
-def committed():
-    """The snapshot that dist/snapshot names (its one line that is not a comment)."""
-    with open(os.path.join(ROOT, "dist", "snapshot"), encoding="utf-8") as f:
-        lines = [line.strip() for line in f if line.strip() and not line.startswith("#")]
-    if len(lines) != 1 or not re.fullmatch(TIMESTAMP, lines[0]):
-        raise Failed("dist/snapshot must name one snapshot, YYYYMMDDTHHMMSSZ")
-    return lines[0]
 
 
 def sources(address, stamp, suite, keyring):
@@ -83,9 +73,10 @@ def apt_addresses():
 
 
 class Index:
-    """The snapshot's signed indexes as apt reads them, with a configuration,
-    lists and cache of its own in WORK: each index's signature checked
-    against KEYRING, Valid-Until not (a snapshot's have passed)."""
+    """An archive's signed indexes (the snapshot STAMP's, or a mirror's where
+    STAMP is None) as apt reads them, with a configuration, lists and cache
+    of its own in WORK: each index's signature checked against KEYRING,
+    Valid-Until not (a snapshot's have passed)."""
 
     def __init__(self, work, address, stamp, suite, arch, keyring):
         for d in ("lists/partial", "cache/archives/partial", "parts"):
@@ -100,14 +91,14 @@ class Index:
         self.options += ["-c", FETCH] + [
             a for o in (f"APT::Architecture={arch}", f"APT::Architectures={arch}",
                         "Acquire::Languages=none", "APT::Sandbox::User=root") for a in ("-o", o)]
-        self.where = f"{address}/debian/{stamp}"
+        self.where = f"{address}/debian" + (f"/{stamp}" if stamp else "")
+        self.lists = os.path.join(work, "lists")
 
     def read(self):
         """Fetches the indexes; CannotCompare where they cannot be read."""
         r = run(["apt-get", "-q", *self.options, "update"], capture=True, check=False)
         if r.returncode != 0 or re.search(rb"^(E|W): ", r.stdout, re.M):
-            raise CannotCompare(f"the snapshot archive {self.where} could not be read, with "
-                                "its signatures checked: "
+            raise CannotCompare(f"{self.where} could not be read, with its signatures checked: "
                                 + r.stdout.decode("utf-8", "replace").strip()[-600:])
         return self
 
@@ -121,8 +112,13 @@ def index_sums(keys, options=()):
     version)) that they list, in one call."""
     out = run(["apt-cache", *options, "show", "--no-all-versions",
                *(apt_name(*k) for k in keys)], capture=True, check=False).stdout
+    return stanzas(out.decode("utf-8", "replace"))
+
+
+def stanzas(text):
+    """{(name, arch, version): SHA-256} of apt-cache show's TEXT."""
     sums = {}
-    for stanza in out.decode("utf-8", "replace").split("\n\n"):
+    for stanza in text.split("\n\n"):
         f = dict(re.findall(r"^(Package|Architecture|Version|SHA256): (\S+)$", stanza, re.M))
         if len(f) == 4:
             sums[f["Package"], f["Architecture"], f["Version"]] = f["SHA256"]

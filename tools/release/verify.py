@@ -2,35 +2,31 @@
 # must first be this clone's release (provenance.py, from git alone); only
 # then is it built again, by that commit's own tools/dist --rebuild, with
 # the commit's own source date and none of the caller's git configuration,
-# in a clone of its own: here, where this machine's packages are exactly the
-# zip's record of its build root (or it records none); otherwise in a root
-# of exactly the recorded packages (restore.py), without network. The
-# verdict compares the two (verdicts.py). Everything it makes is removed
-# however it ends: a signal at any moment, to the group or to this process
-# alone.
+# in a clone of its own copied into a root of exactly the packages that
+# the zip records (root.py), without network: the release's own build, made
+# again. The verdict is one comparison (verdicts.py). Everything it makes
+# is removed however it ends; a zip that records no build root (a
+# development build) is answered at once.
 
 import functools
-import glob
 import hashlib
 import os
 import re
 import shutil
-import shlex
 import tempfile
 
 from .authenticode import SYSTEM_CA, covering_signature, osslsigncode_verify
 from .buildinfo import HEX40
-from .buildroot import installed
-from .zipform import FILES
 from .contents import Release, read_zip
-from .outcome import CannotCompare, Failed, say
-from .processes import ROOT, SYSTEM_PATH, clean_env, git, logged, run, signals_held
+from .lock import from_record
+from .outcome import CannotCompare, Exit, Failed, say
+from .processes import ROOT, SYSTEM_PATH, clean_env, git, run, signals_held
 from .provenance import check_release
-from .restore import Entry, make_root, record_lines
+from .root import in_root
 from .snapshot import check_time
 from .verdicts import compare
+from .zipform import FILES
 
-LEFT_BEHIND = []  # what a clean-up could not remove
 # What the checkout must not take from any configuration: line ends changed,
 # a file system monitor or hooks run.
 CHECKOUT_SETTINGS = (("core.autocrlf", "false"), ("core.eol", "lf"),
@@ -58,105 +54,64 @@ def safe_directories():
                check=False).stdout.decode("utf-8", "replace").splitlines()
 
 
-def rebuild(theirs, ca, restoring=None):
+def rebuild(theirs, ca, where):
     """The zip that the commit's own tools/dist --rebuild makes (the build,
     the signature where one is committed, the zip; none of the release's
-    checks), with the zip's project page: in a fresh clone of the commit,
-    here or, with RESTORING ({debs, address, mirror, keyring}), copied into
-    a root restored from the zip's record. What it made is gone when this
-    returns, however it returns. Its output goes to a log, kept where the
-    rebuild fails."""
+    checks), with the zip's project page, in a fresh clone of the commit in
+    a root of exactly the zip's record. Its output goes to a log of this
+    run's own, kept where the rebuild fails."""
     info = theirs.info
     commit = info["Commit"]
     verify_dir = os.path.join(ROOT, "build", "verify")
-    log_path = os.path.join(verify_dir, f"{commit[:12]}-rebuild.log")
-    work = None
-    kept = False
     try:
-        with signals_held():
-            try:
-                os.makedirs(verify_dir, exist_ok=True)
-                work = tempfile.mkdtemp(prefix=f"{commit[:12]}-", dir=None if restoring else
-                                        verify_dir)
-            except OSError as e:
-                raise CannotCompare(f"this clone cannot be written ({e.strerror}): a verify "
-                                    f"makes its clone of the commit in {verify_dir}")
-            here, home = os.path.join(work, "kinshu"), os.path.join(work, "home")
-            os.makedirs(home)
-            env = isolated_env(home)
-            # A clone of its own: nothing of this clone's worktrees or
-            # configuration, and no hard link into it where it goes into a root.
-            r = git("clone", "--quiet", "--no-checkout",
-                    *(["--no-hardlinks"] if restoring else []), ROOT, here, env=env)
-            if r.returncode == 0:
-                r = git("checkout", "--quiet", "--detach", commit, cwd=here, env=env)
+        os.makedirs(verify_dir, exist_ok=True)
+        fd, log_path = tempfile.mkstemp(prefix=f"{commit[:12]}-", suffix=".log", dir=verify_dir)
+        os.close(fd)
+    except OSError as e:
+        raise CannotCompare(f"this clone cannot be written ({e.strerror}): a verify keeps its "
+                            f"log in {verify_dir}")
+    signed_ca = ca if ca and info.get("Signed") == "yes" else None
+
+    def checkout(tree):
+        home = os.path.join(os.path.dirname(tree), "home")
+        os.makedirs(home)
+        env = isolated_env(home)
+        # A clone of its own: nothing of this clone's worktrees or
+        # configuration, and no hard link into it.
+        r = git("clone", "--quiet", "--no-checkout", "--no-hardlinks", ROOT, tree, env=env)
+        if r.returncode == 0:
+            r = git("checkout", "--quiet", "--detach", commit, cwd=tree, env=env)
         if r.returncode != 0:
             raise CannotCompare("git could not check the commit out: "
                                 + r.stdout.decode("utf-8", "replace").strip())
-        url = info.get("Project page")
-        say(f"building {commit} again" + (" in a restored root" if restoring else f" in {here}")
-            + (f", with KINSHU_PROJECT_URL={url}" if url else "") + f" (the log: {log_path})")
-        args = ["tools/dist", "--rebuild"] + (
-            ["--ca", ca] if ca and info.get("Signed") == "yes" else [])
-        if restoring:
-            code = in_root(theirs, args, url, work, restoring, log_path)
-            made = os.path.join(work, "rebuilt.zip")
-        else:
-            code = logged([os.path.join(here, args[0]), *args[1:]], log_path,
-                          isolated_env(home, KINSHU_PROJECT_URL=url), cwd=here)
-            made = os.path.join(here, "build", "dist", f"{theirs.folder}.zip")
-        if code != 0 or not os.path.exists(made):
-            keep_logs(log_path, here)
-            hint = ("; a signed zip's rebuild checks its signature with the system's "
-                    "CA bundle, or with the --ca FILE given"
-                    if info.get("Signed") == "yes" and not ca else "")
-            raise CannotCompare(f"the commit's tools/dist failed here (exit {code}; its "
-                                f"output is kept in {log_path}){hint}")
+        if signed_ca:  # in build/, which git ignores
+            os.makedirs(os.path.join(tree, "build"))
+            shutil.copyfile(signed_ca, os.path.join(tree, "build", "ca.pem"))
+
+    url = info.get("Project page")
+    say(f"building {commit} again in a root of the zip's record"
+        + (f", with KINSHU_PROJECT_URL={url}" if url else "") + f" (the log: {log_path})")
+    args = ["tools/dist", "--rebuild"] + (["--ca", "build/ca.pem"] if signed_ca else [])
+    out = tempfile.mkdtemp(prefix="kinshu-verify-")
+    try:
+        try:
+            in_root(from_record(info), where, args, {"KINSHU_PROJECT_URL": url}, checkout,
+                    {"build/dist": out}, log_path)
+        except CannotCompare as e:
+            hint = ("; a signed zip's rebuild checks its signature with the root's CA bundle, "
+                    "or with the --ca FILE given" if info.get("Signed") == "yes" and not ca else "")
+            raise CannotCompare(f"{e}{hint}") from None
+        made = os.path.join(out, f"{theirs.folder}.zip")
+        if not os.path.exists(made):
+            raise CannotCompare(f"the commit's tools/dist made no {theirs.folder}.zip (its "
+                                f"output is kept in {log_path})")
         with open(made, "rb") as f:
-            return f.read()
-    except Exception:
-        kept = True  # whatever failed, its log says why (an interrupted run's goes)
-        raise
+            data = f.read()
+        os.remove(log_path)
+        return data
     finally:
         with signals_held():
-            if work:
-                shutil.rmtree(work, ignore_errors=True)
-                if os.path.exists(work):
-                    LEFT_BEHIND.append(work)
-                    say(f"could not remove the folder {work}: remove it by hand")
-            if not kept and os.path.exists(log_path):
-                os.remove(log_path)
-
-
-def in_root(theirs, args, url, work, restoring, log_path):
-    """Runs ARGS, the commit's rebuild, in a root of exactly the zip's
-    record: the clone in WORK copied in, no network, a clean environment;
-    the zip it makes copied out to WORK/rebuilt.zip. The exit code of the
-    run that made the root."""
-    q = shlex.quote
-    if "--ca" in args:
-        shutil.copyfile(args[-1], os.path.join(work, "ca.pem"))
-        args[-1] = "/root/ca.pem"
-    inside = ["/usr/bin/env", "-i", f"PATH={SYSTEM_PATH}", "HOME=/root", "LC_ALL=C.UTF-8",
-              "GIT_CONFIG_NOSYSTEM=1", "GIT_NO_REPLACE_OBJECTS=1",
-              *([f"KINSHU_PROJECT_URL={url}"] if url else []), "sh", "-c",
-              'cd /root/kinshu && exec "$@"', "sh", *args]
-    hooks = [f"copy-in {q(work)}/kinshu /root", "chroot \"$1\" chown -R 0:0 /root/kinshu",
-             *([f"upload {q(work)}/ca.pem /root/ca.pem"] if "--ca" in args else []),
-             f"unshare --net chroot \"$1\" {shlex.join(inside)}",
-             f"download /root/kinshu/build/dist/{theirs.folder}.zip {q(work)}/rebuilt.zip"]
-    return make_root(theirs.info, restoring, work, hooks, "/dev/null", log_path)
-
-
-def keep_logs(log_path, here):
-    """Prints the end of a failed rebuild's output, and adds the logs of its
-    build folder to it, as the clone goes."""
-    with open(log_path, encoding="utf-8", errors="replace") as f:
-        say(*[line.rstrip("\n") for line in f.readlines()[-20:]])
-    with open(log_path, "a", encoding="utf-8") as out:
-        for path in sorted(glob.glob(os.path.join(here, "build", "*.log"))):
-            with open(path, encoding="utf-8", errors="replace") as f:
-                out.write(f"\n== {os.path.basename(path)}\n{f.read()}")
+            shutil.rmtree(out, ignore_errors=True)
 
 
 def check_signature(theirs):
@@ -170,22 +125,15 @@ def check_signature(theirs):
             raise Failed(f"its BUILDINFO.txt's {field!r} is not what the signature says")
 
 
-def same_packages(info):
-    """Whether this machine's installed packages are exactly INFO's record
-    of its build root: then a rebuild here is a rebuild in that root."""
-    try:
-        here = sorted(f"{n}:{a} {p['version']}" for (n, a), p in installed().items())
-    except Failed:  # no package database that dpkg can read here: the root is restored
-        return False
-    return here == record_lines(Entry(*e) for e in info["root"])
-
-
-def verify(zip_path, ca, restoring, forced=False):
-    """The verdict on ZIP. RESTORING ({debs, address, keyring}): how a root
-    of the zip's record is restored where this machine's packages are not
-    exactly the record (FORCED: always)."""
+def verify(zip_path, ca, where, facts):
+    """The verdict on ZIP: exit code, lines and verdict; FACTS, the zip's
+    commit, tag, SHA-256 and the files that differ, filled in as they are
+    known. WHERE ({debs, address, mirror, keyring}): where the root's .debs
+    come from."""
     theirs = read_zip(zip_path)
     info = theirs.info
+    facts.update(commit=info["Commit"], tag=f"v{info['version']}",
+                 sha256=hashlib.sha256(theirs.data).hexdigest())
     say(f"{zip_path}: kinshu {info['version']}, says it was built from commit "
         f"{info['Commit']} on {info['Built on']}")
     if theirs.folder != f"kinshu-{info['version']}-win32":
@@ -193,22 +141,17 @@ def verify(zip_path, ca, restoring, forced=False):
     if not re.fullmatch(HEX40, info["Commit"]):
         raise Failed("its BUILDINFO.txt says that it was built from changes that were "
                      "never committed: it cannot be built again, so it is no release")
-    if "Snapshot" in info:
-        check_time(info["Snapshot"])
+    if not info["root"]:
+        return Exit.NOT_VERIFIED, [], [
+            "NOT VERIFIED: a development build, made with the packages of some machine: its "
+            "BUILDINFO.txt records no build root, so nothing can build it again to compare"]
+    check_time(info["Snapshot"])
     signed = info.get("Signed") == "yes"
     if signed:
         check_signature(theirs)
     release = check_release(info)
-    restored = bool(info["root"]) and (forced or not same_packages(info))
-    if info["root"] and not restored:
-        say("this machine's packages are exactly the zip's record of its build root: it is "
-            "built again here")
-    elif not info["root"]:
-        say("its BUILDINFO.txt names no snapshot, so no build root can be restored: it is "
-            "built again with this machine's packages")
-    made = rebuild(theirs, ca, restoring if restored else None)
     try:
-        ours = Release(made, "the rebuild's zip")
+        ours = Release(rebuild(theirs, ca, where), "the rebuild's zip")
     except Failed as e:  # the rebuild's zip, not the one judged
         raise CannotCompare(str(e))
     signature = None
@@ -218,13 +161,11 @@ def verify(zip_path, ca, restoring, forced=False):
             with open(exe, "wb") as f:
                 f.write(theirs.files["kinshu.exe"])
             signature = (ca or SYSTEM_CA, *osslsigncode_verify(exe, ca or SYSTEM_CA))
-    code, lines, verdict = compare(theirs, ours, restored, signature, forced and not info["root"])
-    differ = [f for f in FILES if theirs.files[f] != ours.files[f]]
-    if differ and shutil.which("diffoscope", path=SYSTEM_PATH):
+    code, lines, verdict = compare(theirs, ours, signature)
+    facts["differ"] = [f for f in FILES if theirs.files[f] != ours.files[f]]
+    if code != Exit.VERIFIED and shutil.which("diffoscope", path=SYSTEM_PATH):
         kept = os.path.join(ROOT, "build", "verify", f"{info['Commit'][:12]}-rebuilt.zip")
         with open(kept, "wb") as f:
             f.write(ours.data)
         lines.append(f"what differs, file by file: diffoscope {zip_path} {kept}")
-    return code, lines + release, verdict, {
-        "commit": info["Commit"], "tag": f"v{info['version']}",
-        "sha256": hashlib.sha256(theirs.data).hexdigest(), "differ": differ}
+    return code, lines + release, verdict

@@ -1,0 +1,296 @@
+# One build root, made one way: a root of exactly the packages of a lock
+# (the commit's, or the one that a zip's BUILDINFO.txt records), made by
+# Debian's own tool, mmdebstrap, for the release's build, tools/dist
+# --restore and every verify alike. A lock only names packages: each .deb
+# is vouched for by an index that a key of Debian's keyring signs and that
+# lists it with the locked SHA-256, the mirror's where it still lists that
+# version, the snapshot archive's at the lock's time for the rest (only
+# then is the snapshot archive asked anything). Each version is pinned, so
+# that the root holds the locked ones even where the mirror serves newer
+# Essential and required packages, and before any hook of ours runs in it,
+# the root is held against the lock by name, version and the SHA-256 of
+# each .deb that was installed. Everything of a run is private to the
+# user that runs it, mmdebstrap ends with the run, and what a killed run
+# left is removed by the next one.
+
+import ctypes
+import glob
+import hashlib
+import os
+import re
+import shlex
+import shutil
+import signal
+import tempfile
+import time
+import urllib.parse
+
+from .outcome import CannotCompare, Failed, say
+from .processes import clean_env, logged, run, signals_held
+from .snapshot import FETCH, Index, apt_name, check_time, sources
+
+ROOM = 4 << 30  # a root and its rebuild take about 1.5 GB
+PREFIX = "kinshu-root-"
+# The root as dpkg and apt's cache have it: each installed package with the
+# SHA-256 of the .deb under apt's own name for it, which must be the lock's.
+CHECK = """chroot "$1" dpkg-query -W -f='${db:Status-Abbrev}${Package}:${Architecture} ${Version}\\n' |
+sed -n 's/^ii //p' | while read -r p v; do
+  deb="$1/var/cache/apt/archives/${p%%:*}_$(echo "$v" | sed 's/:/%3a/g')_${p#*:}.deb"
+  echo "$p $v $(sha256sum <"$deb" | cut -d' ' -f1)"
+done | LC_ALL=C sort >WORK/installed && cmp -s WORK/lock WORK/installed"""
+
+
+def mode():
+    """mmdebstrap's mode here: unshare (no root needed, and none of the
+    root runs as the host's root) where the kernel lets it; root, for root,
+    where it does not."""
+    if not shutil.which("mmdebstrap", path="/usr/bin"):
+        raise CannotCompare("making a build root needs mmdebstrap (apt-get install mmdebstrap "
+                            "uidmap; tools/setup installs them)")
+    r = run(["mmdebstrap", "--unshare-helper", "/bin/true"], capture=True, check=False)
+    if r.returncode == 0:
+        return "unshare"
+    if os.geteuid() == 0:
+        return "root"
+    raise CannotCompare("this system does not let mmdebstrap make a root in namespaces of its "
+                        "own: you need an entry in /etc/subuid and /etc/subgid (adduser makes "
+                        "one; an administrator can add it with usermod --add-subuids) and user "
+                        "namespaces allowed by the kernel (mmdebstrap --unshare-helper /bin/true "
+                        "says " + r.stdout.decode("utf-8", "replace").strip()[-200:] + ")")
+
+
+def remove(path, how):
+    """Removes a run's folder; a root's files belong to the namespace's
+    users, so it asks mmdebstrap's helper where a plain removal fails.
+    Says how to remove what it could not."""
+    shutil.rmtree(path, ignore_errors=True)
+    if os.path.exists(path) and how == "unshare":
+        run(["mmdebstrap", "--unshare-helper", "rm", "-rf", path], check=False, capture=True)
+    if os.path.exists(path):
+        say(f"could not remove {path}: remove it with "
+            + ("mmdebstrap --unshare-helper rm -rf " if how == "unshare" else "rm -rf ") + path)
+        return False
+    return True
+
+
+def workspace(how):
+    """A folder of this run's alone (0700), in shared memory where it has
+    room; first removes what runs of this user that were killed left."""
+    places = [p for p in ("/dev/shm", os.environ.get("TMPDIR", "/tmp")) if os.path.isdir(p)]
+    for path in glob.glob(os.path.join(places[0], PREFIX + "*")) + glob.glob(
+            os.path.join(places[-1], PREFIX + "*")):
+        pid = re.match(r"(\d+)-", os.path.basename(path)[len(PREFIX):])
+        if pid and os.stat(path).st_uid == os.geteuid() and not os.path.exists(f"/proc/{pid[1]}"):
+            say(f"removing {path}, which a killed run left")
+            remove(path, how)
+    shm = os.statvfs(places[0])
+    roomy = places[0] == "/dev/shm" and shm.f_bavail * shm.f_frsize > ROOM and os.access(
+        places[0], os.W_OK)
+    return tempfile.mkdtemp(prefix=f"{PREFIX}{os.getpid()}-", dir=places[0] if roomy else places[-1])
+
+
+def vouched(lock, where, work):
+    """The sources of the root: the mirror, whose signed indexes list the
+    locked versions that it still serves, and the snapshot at the lock's
+    time only for the rest. Failed where a signed index lists a locked
+    version with another SHA-256, or the snapshot does not list it."""
+    keys = {e[:3]: e.sha for e in lock.entries}
+    sums, used = {}, []
+    if where["mirror"]:
+        try:
+            index = Index(os.path.join(work, "mirror"), where["mirror"], None, lock.suite,
+                          lock.arch, where["keyring"]).read()
+            sums, used = index.sums(keys), [(index, where["mirror"], None)]
+        except CannotCompare as e:
+            say(f"the mirror is passed over: {e}"[:400])
+    rest = [k for k in keys if k not in sums]
+    if rest:
+        if not where["address"]:
+            raise CannotCompare("apt's sources here name no snapshot archive, and the mirror does "
+                                "not serve every locked version: give --snapshot URL")
+        index = Index(os.path.join(work, "snapshot"), where["address"], check_time(lock.snapshot),
+                      lock.suite, lock.arch, where["keyring"]).read()
+        sums.update(index.sums(rest))
+        used.append((index, where["address"], lock.snapshot))
+    for key, sha in keys.items():
+        if sums.get(key) is None:
+            raise Failed(f"Debian's signed index of {used[-1][0].where} does not list "
+                         f"{apt_name(*key)}, which the record names: its record is not Debian's")
+        if sums[key] != sha:
+            raise Failed(f"Debian's signed index gives {apt_name(*key)} the SHA-256 {sums[key]}; "
+                         f"the record gives {sha}: its record is not Debian's")
+    say(f"every locked .deb is vouched for by a signed index: {len(keys) - len(rest)} by the "
+        f"mirror's" + (f", {len(rest)} by the snapshot's of {lock.snapshot}" if rest else
+                       "; the snapshot archive is not asked"))
+    return used
+
+
+def cache(folder, shas, archives):
+    """Copies the .debs of FOLDER into ARCHIVES, which only this run can
+    write, and keeps, under apt's own names, the copies whose SHA-256 is a
+    locked .deb's (apt takes a cached file by its name and size alone)."""
+    taken = aside = 0
+    for name in sorted(os.listdir(folder)):
+        path, copy = os.path.join(folder, name), os.path.join(archives, "taking.deb")
+        if not name.endswith(".deb") or not os.path.isfile(path):
+            continue
+        shutil.copyfile(path, copy)
+        with open(copy, "rb") as f:
+            entry = shas.get(hashlib.file_digest(f, "sha256").hexdigest())
+        if entry is None:
+            os.remove(copy)
+            aside += 1
+            continue
+        version = entry.version.replace(":", "%3a")
+        os.rename(copy, os.path.join(archives, f"{entry.name}_{version}_{entry.arch}.deb"))
+        taken += 1
+    say(f"{folder}: {taken} .debs that a signed index vouches for taken"
+        + (f", {aside} left aside (no locked .deb has their SHA-256)" if aside else ""))
+
+
+def ended_with_us():
+    """In mmdebstrap, before it runs: SIGTERM when this process dies, so
+    that it cleans up instead of running on alone."""
+    ctypes.CDLL(None).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def make(lock, where, target, log_path, hooks=(), before=None, after=None, keep=None):
+    """Makes a root of exactly LOCK with mmdebstrap into TARGET, in a folder
+    of this run's (WORK), removed however it ends: BEFORE(WORK) first, the
+    customize HOOKS (sh; WORK stands for the folder) once the root is held
+    against the lock (and its .debs copied to KEEP, a cache for the next
+    run), AFTER(WORK) last. WHERE: {debs, address, mirror, keyring}. The
+    time it took."""
+    lock.check()
+    start, how = time.monotonic(), mode()
+    work = workspace(how)
+    try:
+        if before:
+            before(work)
+        keeping = [f"sync-out /var/cache/apt/archives {shlex.quote(keep)}"] if keep else []
+        build(lock, where, [h.replace("WORK", shlex.quote(work)) for h in [CHECK, *keeping, *hooks]],
+              target, log_path, work, how)
+        if after:
+            after(work)
+        return time.monotonic() - start
+    finally:
+        with signals_held():
+            remove(work, how)
+
+
+def build(lock, where, hooks, target, log_path, work, how):
+    start = time.monotonic()
+    keyring = os.path.join(work, "keyring.gpg")
+    shutil.copyfile(where["keyring"], keyring)
+    where = dict(where, keyring=keyring)
+    used = vouched(lock, where, work)
+    archives = os.path.join(work, "archives")
+    os.makedirs(archives)
+    if where["debs"]:
+        cache(where["debs"], {e.sha: e for e in lock.entries}, archives)
+    with open(os.path.join(work, "sources"), "w") as f:
+        f.write("\n".join(sources(address, stamp, lock.suite, keyring)
+                          for _, address, stamp in used))
+    with open(os.path.join(work, "pins"), "w") as f:
+        f.write("".join(f"Package: {e.name}\nPin: version {e.version}\nPin-Priority: 1001\n\n"
+                        for e in lock.entries))
+    for name, text in (("lock", "".join(line + "\n" for line in lock.lines())),
+                       ("root.lock", lock.text())):
+        with open(os.path.join(work, name), "w") as f:
+            f.write(text)
+    q = shlex.quote
+    lists = " ".join(f"{q(index.lists)}/*_*" for index, _, _ in used)
+    command = ["mmdebstrap", f"--mode={how}", "--variant=minbase", f"--architectures={lock.arch}",
+               "--verbose",  # apt's own lines, which say what came from where
+               "--dpkgopt=force-unsafe-io", f"--aptopt={FETCH}", "--aptopt=APT::Sandbox::User \"root\"",
+               "--skip=essential/unlink",  # every .deb installed stays, to be hashed
+               # The pins, the .debs vouched for and the indexes as just read
+               # (apt fetches them again only where they changed).
+               "--setup-hook=mkdir -p \"$1\"/var/cache/apt/archives \"$1\"/etc/apt/preferences.d"
+               f" && cp -R {q(archives)}/. \"$1\"/var/cache/apt/archives/ && cp {q(work)}/pins"
+               f" \"$1\"/etc/apt/preferences.d/kinshu-lock && cp {lists} \"$1\"/var/lib/apt/lists/",
+               "--include=" + ",".join(apt_name(*e[:3]) for e in lock.entries),
+               *(f"--customize-hook={h}" for h in hooks),
+               lock.suite, target, os.path.join(work, "sources")]
+    say(f"making the root of {len(lock.entries)} locked packages with mmdebstrap ({how}; the log: "
+        f"{log_path})")
+    code = logged(command, log_path, clean_env(TMPDIR=work), preexec=ended_with_us)
+    installed = os.path.join(work, "installed")
+    if os.path.exists(installed):
+        with open(installed) as f:
+            wrong = differences(lock.lines(), f.read().splitlines())
+        unnamed = [w for w in wrong if ": the lock (none)," in w]
+        if unnamed:
+            raise Failed("the record is not a whole root: the root needs what it does not name: "
+                         + "; ".join(unnamed[:10]))
+        if wrong:
+            raise CannotCompare("the root made does not hold exactly the lock: " + "; ".join(wrong[:10]))
+    if code != 0:
+        with open(log_path, encoding="utf-8", errors="replace") as f:
+            why = failure(f.read(), work)
+        raise CannotCompare(f"mmdebstrap could not make the root (exit {code}{why}); its output "
+                            f"is kept in {log_path}")
+    with open(log_path, encoding="utf-8", errors="replace") as f:
+        said = fetched(f.read())
+    say(f"the root held exactly the {len(lock.entries)} locked packages and their .debs "
+        f"({time.monotonic() - start:.0f} s; fetched: {said or 'nothing'})")
+
+
+def failure(output, work):
+    """What mmdebstrap's OUTPUT says of why it failed, where it says it: a
+    full disk, or .debs that no source gave."""
+    why = ([f"the disk is full: a root needs about 1.5 GB in {os.path.dirname(work)}"]
+           if "No space left on device" in output else [])
+    unfetched = sorted({urllib.parse.unquote(name) for name in re.findall(
+        r"^E: Failed to fetch \S*/([^/\s]+\.deb) ", output, re.M)})
+    if unfetched:
+        more = f" and {len(unfetched) - 5} more" if len(unfetched) > 5 else ""
+        why.append("neither the mirror nor the snapshot archive gave "
+                   + ", ".join(unfetched[:5]) + more
+                   + ": run it again later, or give --debs a folder that holds them")
+    return "".join(f"; {w}" for w in why)
+
+
+def fetched(output):
+    """What apt's OUTPUT says it fetched: files and megabytes from each site."""
+    files, mb = {}, {}
+    for m in re.finditer(r"^Get:\d+ ([a-z]+://[^/\s]+)\S* .* \[([0-9.,]+) (B|kB|MB)\]$",
+                         output, re.M):
+        files[m[1]] = files.get(m[1], 0) + 1
+        mb[m[1]] = mb.get(m[1], 0) + float(m[2].replace(",", "")) * {
+            "B": 1e-6, "kB": 1e-3, "MB": 1}[m[3]]
+    return "; ".join(f"{site}: {files[site]} files, {mb[site]:.0f} MB" for site in sorted(files))
+
+
+def differences(lock, installed):
+    """How a root differs from the lock, a line for each package
+    ("name:arch version SHA-256" lines both)."""
+    want, have = (dict(line.split(" ", 1) for line in lines) for lines in (lock, installed))
+    return [f"{p}: the lock {want.get(p, '(none)')}, the root {have.get(p, '(none)')}"
+            for p in sorted(set(want) | set(have)) if want.get(p) != have.get(p)]
+
+
+def in_root(lock, where, args, env, checkout, outputs, log_path, keep=None):
+    """Runs ARGS (a tools/dist command) in a checkout, which CHECKOUT(TREE)
+    makes, copied into a root of exactly LOCK, without network, in a clean
+    environment with ENV and KINSHU_ROOT_LOCK naming the lock of its root;
+    then OUTPUTS ({folder of the checkout: folder here}) are copied out."""
+    inside = ["/usr/bin/env", "-i", "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/root",
+              "LC_ALL=C.UTF-8", "GIT_CONFIG_NOSYSTEM=1", "GIT_NO_REPLACE_OBJECTS=1",
+              "KINSHU_ROOT_LOCK=/root/root.lock",
+              *(f"{k}={v}" for k, v in env.items() if v), "sh", "-c",
+              'cd /root/kinshu && exec "$@"', "sh", *args]
+    hooks = ["copy-in WORK/kinshu /root", "chroot \"$1\" chown -R 0:0 /root/kinshu",
+             "upload WORK/root.lock /root/root.lock",
+             f"unshare --net chroot \"$1\" {shlex.join(inside)}"]
+    hooks += [f"sync-out /root/kinshu/{o} WORK/out/{i}" for i, o in enumerate(outputs)]
+
+    def prepare(work):
+        checkout(os.path.join(work, "kinshu"))
+        for i in range(len(outputs)):
+            os.makedirs(os.path.join(work, "out", str(i)))
+
+    def copy_out(work):
+        for i, here in enumerate(outputs.values()):
+            shutil.copytree(os.path.join(work, "out", str(i)), here, dirs_exist_ok=True)
+    return make(lock, where, "/dev/null", log_path, hooks, before=prepare, after=copy_out, keep=keep)
