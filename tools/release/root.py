@@ -37,7 +37,7 @@ CHECK = """chroot "$1" dpkg-query -W -f='${db:Status-Abbrev}${Package}:${Archite
 sed -n 's/^ii //p' | while read -r p v; do
   deb="$1/var/cache/apt/archives/${p%%:*}_$(echo "$v" | sed 's/:/%3a/g')_${p#*:}.deb"
   echo "$p $v $(sha256sum <"$deb" | cut -d' ' -f1)"
-done | LC_ALL=C sort >WORK/installed && cmp -s WORK/lock WORK/installed"""
+done | LC_ALL=C sort >PRIV/installed && cmp -s WORK/lock PRIV/installed"""
 
 
 def mode():
@@ -59,26 +59,28 @@ def mode():
                         "says " + r.stdout.decode("utf-8", "replace").strip()[-200:] + ")")
 
 
-def remove(path, how):
-    """Removes a run's folder; a root's files belong to the namespace's
-    users, so it asks mmdebstrap's helper where a plain removal fails.
-    Says how to remove what it could not."""
-    shutil.rmtree(path, ignore_errors=True)
-    if os.path.exists(path) and how == "unshare":
-        run(["mmdebstrap", "--unshare-helper", "rm", "-rf", path], check=False, capture=True)
-    if os.path.exists(path):
-        say(f"could not remove {path}: remove it with "
-            + ("mmdebstrap --unshare-helper rm -rf " if how == "unshare" else "rm -rf ") + path)
-        return False
-    return True
+def remove(work, how):
+    """Removes a run's folders: WORK, and WORK-ns, which the namespace's
+    root owns (mmdebstrap's helper removes it). Says how to remove what it
+    could not."""
+    helper = ["mmdebstrap", "--unshare-helper"] if how == "unshare" else []
+    if os.path.exists(work + "-ns"):
+        run(helper + ["rm", "-rf", work + "-ns"], check=False, capture=True)
+    shutil.rmtree(work, ignore_errors=True)
+    for path in (work + "-ns", work):
+        if os.path.exists(path):
+            say(f"could not remove {path}: remove it with {shlex.join(helper + ['rm', '-rf', path])}")
 
 
 def workspace(how):
-    """A folder of this run's alone (0700), in shared memory where it has
-    room; first removes what runs of this user that were killed left."""
+    """The folders of this run, in shared memory where it has room: WORK,
+    the run's own, which others may pass through but not list (the
+    namespace's root reads what it names there), and WORK-ns, made by the
+    namespace's root and written by it alone. First removes what runs of
+    this user that were killed left."""
     places = [p for p in ("/dev/shm", os.environ.get("TMPDIR", "/tmp")) if os.path.isdir(p)]
-    for path in glob.glob(os.path.join(places[0], PREFIX + "*")) + glob.glob(
-            os.path.join(places[-1], PREFIX + "*")):
+    for path in {p for place in places for p in glob.glob(os.path.join(place, PREFIX + "*"))
+                 if not p.endswith("-ns")}:
         pid = re.match(r"(\d+)-", os.path.basename(path)[len(PREFIX):])
         if pid and os.stat(path).st_uid == os.geteuid() and not os.path.exists(f"/proc/{pid[1]}"):
             say(f"removing {path}, which a killed run left")
@@ -86,7 +88,12 @@ def workspace(how):
     shm = os.statvfs(places[0])
     roomy = places[0] == "/dev/shm" and shm.f_bavail * shm.f_frsize > ROOM and os.access(
         places[0], os.W_OK)
-    return tempfile.mkdtemp(prefix=f"{PREFIX}{os.getpid()}-", dir=places[0] if roomy else places[-1])
+    work = tempfile.mkdtemp(prefix=f"{PREFIX}{os.getpid()}-", dir=places[0] if roomy else places[-1])
+    os.chmod(work, 0o711)
+    helper = ["mmdebstrap", "--unshare-helper"] if how == "unshare" else []
+    if run(helper + ["mkdir", "-m", "711", work + "-ns"], check=False, capture=True).returncode:
+        raise CannotCompare(f"{work}-ns could not be made for the root (is it someone else's?)")
+    return work
 
 
 def vouched(lock, where, work):
@@ -157,19 +164,25 @@ def ended_with_us():
 def make(lock, where, target, log_path, hooks=(), before=None, after=None, keep=None):
     """Makes a root of exactly LOCK with mmdebstrap into TARGET, in a folder
     of this run's (WORK), removed however it ends: BEFORE(WORK) first, the
-    customize HOOKS (sh; WORK stands for the folder) once the root is held
-    against the lock (and its .debs copied to KEEP, a cache for the next
-    run), AFTER(WORK) last. WHERE: {debs, address, mirror, keyring}. The
-    time it took."""
+    customize HOOKS once the root is held against the lock (and its .debs
+    copied to KEEP, a cache for the next run, however the hooks end),
+    AFTER(WORK) last. In the hooks, WORK stands for the run's folder and
+    PRIV for the one that the namespace writes. WHERE: {debs, address,
+    mirror, keyring}. The time it took."""
     lock.check()
     start, how = time.monotonic(), mode()
     work = workspace(how)
     try:
         if before:
             before(work)
-        keeping = [f"sync-out /var/cache/apt/archives {shlex.quote(keep)}"] if keep else []
-        build(lock, where, [h.replace("WORK", shlex.quote(work)) for h in [CHECK, *keeping, *hooks]],
-              target, log_path, work, how)
+        keeping = ["mkdir PRIV/keep", "sync-out /var/cache/apt/archives PRIV/keep"] if keep else []
+        hooks = [h.replace("PRIV", shlex.quote(work + "-ns")).replace("WORK", shlex.quote(work))
+                 for h in [CHECK, *keeping, *hooks]]
+        try:
+            build(lock, where, hooks, target, log_path, work, how)
+        finally:
+            for deb in glob.glob(os.path.join(work + "-ns", "keep", "*.deb")) if keep else ():
+                shutil.copyfile(deb, os.path.join(keep, os.path.basename(deb)))
         if after:
             after(work)
         return time.monotonic() - start
@@ -214,8 +227,8 @@ def build(lock, where, hooks, target, log_path, work, how):
                lock.suite, target, os.path.join(work, "sources")]
     say(f"making the root of {len(lock.entries)} locked packages with mmdebstrap ({how}; the log: "
         f"{log_path})")
-    code = logged(command, log_path, clean_env(TMPDIR=work), preexec=ended_with_us)
-    installed = os.path.join(work, "installed")
+    code = logged(command, log_path, clean_env(TMPDIR=work + "-ns"), preexec=ended_with_us)
+    installed = os.path.join(work + "-ns", "installed")
     if os.path.exists(installed):
         with open(installed) as f:
             wrong = differences(lock.lines(), f.read().splitlines())
@@ -283,14 +296,11 @@ def in_root(lock, where, args, env, checkout, outputs, log_path, keep=None):
     hooks = ["copy-in WORK/kinshu /root", "chroot \"$1\" chown -R 0:0 /root/kinshu",
              "upload WORK/root.lock /root/root.lock",
              f"unshare --net chroot \"$1\" {shlex.join(inside)}"]
-    hooks += [f"sync-out /root/kinshu/{o} WORK/out/{i}" for i, o in enumerate(outputs)]
-
-    def prepare(work):
-        checkout(os.path.join(work, "kinshu"))
-        for i in range(len(outputs)):
-            os.makedirs(os.path.join(work, "out", str(i)))
+    for i, o in enumerate(outputs):
+        hooks += [f"mkdir -p PRIV/out/{i}", f"sync-out /root/kinshu/{o} PRIV/out/{i}"]
 
     def copy_out(work):
         for i, here in enumerate(outputs.values()):
-            shutil.copytree(os.path.join(work, "out", str(i)), here, dirs_exist_ok=True)
-    return make(lock, where, "/dev/null", log_path, hooks, before=prepare, after=copy_out, keep=keep)
+            shutil.copytree(os.path.join(work + "-ns", "out", str(i)), here, dirs_exist_ok=True)
+    return make(lock, where, "/dev/null", log_path, hooks,
+                before=lambda work: checkout(os.path.join(work, "kinshu")), after=copy_out, keep=keep)
