@@ -175,13 +175,16 @@ def make(lock, where, target, log_path, hooks=(), before=None, after=None, keep=
     try:
         if before:
             before(work)
-        keeping = ["mkdir PRIV/keep", "sync-out /var/cache/apt/archives PRIV/keep"] if keep else []
+        # sync-out writes as this user, into WORK; the namespace's root, into PRIV.
+        if keep:
+            os.mkdir(os.path.join(work, "keep"))
+        keeping = ["sync-out /var/cache/apt/archives WORK/keep"] if keep else []
         hooks = [h.replace("PRIV", shlex.quote(work + "-ns")).replace("WORK", shlex.quote(work))
                  for h in [CHECK, *keeping, *hooks]]
         try:
             build(lock, where, hooks, target, log_path, work, how)
         finally:
-            for deb in glob.glob(os.path.join(work + "-ns", "keep", "*.deb")) if keep else ():
+            for deb in glob.glob(os.path.join(work, "keep", "*.deb")) if keep else ():
                 shutil.copyfile(deb, os.path.join(keep, os.path.basename(deb)))
         if after:
             after(work)
@@ -296,11 +299,14 @@ def in_root(lock, where, args, env, checkout, outputs, log_path, keep=None):
     hooks = ["copy-in WORK/kinshu /root", "chroot \"$1\" chown -R 0:0 /root/kinshu",
              "upload WORK/root.lock /root/root.lock",
              f"unshare --net chroot \"$1\" {shlex.join(inside)}"]
-    for i, o in enumerate(outputs):
-        hooks += [f"mkdir -p PRIV/out/{i}", f"sync-out /root/kinshu/{o} PRIV/out/{i}"]
+    hooks += [f"sync-out /root/kinshu/{o} WORK/out/{i}" for i, o in enumerate(outputs)]
+
+    def prepare(work):
+        checkout(os.path.join(work, "kinshu"))
+        for i in range(len(outputs)):
+            os.makedirs(os.path.join(work, "out", str(i)))
 
     def copy_out(work):
         for i, here in enumerate(outputs.values()):
-            shutil.copytree(os.path.join(work + "-ns", "out", str(i)), here, dirs_exist_ok=True)
-    return make(lock, where, "/dev/null", log_path, hooks,
-                before=lambda work: checkout(os.path.join(work, "kinshu")), after=copy_out, keep=keep)
+            shutil.copytree(os.path.join(work, "out", str(i)), here, dirs_exist_ok=True)
+    return make(lock, where, "/dev/null", log_path, hooks, before=prepare, after=copy_out, keep=keep)
