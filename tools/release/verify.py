@@ -150,8 +150,9 @@ def verify(zip_path, ca, where, facts):
     if signed:
         check_signature(theirs)
     release = check_release(info)
+    made = rebuild(theirs, ca, where)
     try:
-        ours = Release(rebuild(theirs, ca, where), "the rebuild's zip")
+        ours = Release(made, "the rebuild's zip")
     except Failed as e:  # the rebuild's zip, not the one judged
         raise CannotCompare(str(e))
     signature = None
