@@ -83,6 +83,9 @@ class Provenance(unittest.TestCase):
                 check(*args)
         git("clone", "replace", ours, forked)  # the fork's project() says 1.0.1: git must not read it
         self.assertRegex(check(ours, "1.0.0")[0], "this commit, on origin's main")
+        git("clone", "symbolic-ref", "refs/remotes/origin/main", "refs/remotes/origin/pr/1")
+        with self.assertRaisesRegex(NotTheRelease, "symbolic ref, to refs/remotes/origin/pr/1"):
+            check(forked, "1.0.1")
 
 
 if __name__ == "__main__":

@@ -153,7 +153,8 @@ def check_listed(lock, address, keyring):
         return
     with tempfile.TemporaryDirectory(prefix="kinshu-lock-") as work:
         try:
-            index = Index(work, address, lock.snapshot, lock.suite, lock.arch, keyring).read()
+            index = Index(work, address, lock.snapshot, lock.suite, lock.arch, keyring,
+                          patient=False).read()
         except CannotCompare as e:
             say(f"the lock's time is not checked: {e}"[:300])
             return

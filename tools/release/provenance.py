@@ -92,6 +92,9 @@ def check_release(info, repo=ROOT):
              "has one)") + (f"; commit {commit} is held by {holders(repo, commit)}" if present
                             else f"; commit {commit} is not in this clone"))
     main = out(repo, "rev-parse", "--verify", "--quiet", ORIGIN_MAIN)
+    if out(repo, "symbolic-ref", "--quiet", ORIGIN_MAIN) is not None:
+        raise NotTheRelease("this clone's origin/main is a symbolic ref, to "
+                            + out(repo, "symbolic-ref", ORIGIN_MAIN) + ": it is no branch of origin")
     if main is None:
         raise CannotCompare("this clone has no origin/main, which a release's commit must be "
                             "on (a clone of one tag or branch?): clone the whole repository "

@@ -106,7 +106,7 @@ def vouched(lock, where, work):
     if where["mirror"]:
         try:
             index = Index(os.path.join(work, "mirror"), where["mirror"], None, lock.suite,
-                          lock.arch, where["keyring"]).read()
+                          lock.arch, where["keyring"], patient=False).read()
             sums, used = index.sums(keys), [(index, where["mirror"], None)]
         except CannotCompare as e:
             say(f"the mirror is passed over: {e}"[:400])

@@ -76,9 +76,10 @@ class Index:
     """An archive's signed indexes (the snapshot STAMP's, or a mirror's where
     STAMP is None) as apt reads them, with a configuration, lists and cache
     of its own in WORK: each index's signature checked against KEYRING,
-    Valid-Until not (a snapshot's have passed)."""
+    Valid-Until not (a snapshot's have passed). Not PATIENT: tried once
+    more at most, where another archive can serve or nothing depends on it."""
 
-    def __init__(self, work, address, stamp, suite, arch, keyring):
+    def __init__(self, work, address, stamp, suite, arch, keyring, patient=True):
         for d in ("lists/partial", "cache/archives/partial", "parts"):
             os.makedirs(os.path.join(work, d), exist_ok=True)
         open(os.path.join(work, "status"), "w").close()
@@ -90,7 +91,8 @@ class Index:
         self.options = [a for k, v in options.items() for a in ("-o", f"{k}={work}/{v}")]
         self.options += ["-c", FETCH] + [
             a for o in (f"APT::Architecture={arch}", f"APT::Architectures={arch}",
-                        "Acquire::Languages=none", "APT::Sandbox::User=root") for a in ("-o", o)]
+                        "Acquire::Languages=none", "APT::Sandbox::User=root")
+            + ("Acquire::Retries=1",) * (not patient) for a in ("-o", o)]
         self.where = f"{address}/debian" + (f"/{stamp}" if stamp else "")
         self.lists = os.path.join(work, "lists")
 
