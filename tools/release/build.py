@@ -84,48 +84,36 @@ def signature_file(version):
     return os.path.join(ROOT, "dist", "signatures", version, "kinshu.exe.pem")
 
 
-def check_staged(tests, exe):
+def checks(steps, mode="a"):
+    """Runs the staged kinshu.exe's checks, STEPS ((what, command, env)),
+    into build/dist/checks.log; the first that fails stops, and no zip."""
+    log_path = os.path.join(ROOT, "build", "dist", "checks.log")
+    with open(log_path, mode) as log:
+        for what, args, env in steps:
+            start = time.monotonic()
+            print(f"== {what}", file=log, flush=True)
+            try:
+                run(args, env=env, log=log, tail=80)
+            except Failed:
+                raise Failed(f"the staged kinshu.exe did not pass {what} (the whole "
+                             f"output: {log_path}): no zip") from None
+            say(f"{what}: passed in {time.monotonic() - start:.0f} s")
+
+
+def wine_checks(tests, exe):
     """The staged kinshu.exe, the very file that is zipped, passes the tests
     from outside: all of them in Japanese, and the code page's in English,
     where only its manifest gives it its code page. They run on a Wine
     prefix and display of their own, which end with them."""
-    log_path = os.path.join(ROOT, "build", "dist", "checks.log")
-    wine_run = os.path.join(ROOT, "tools", "wine-run")
+    wine_run, program = os.path.join(ROOT, "tools", "wine-run"), os.path.join(
+        tests, "acceptance_tests.exe")
     env = clean_env(KINSHU_WINEPREFIX=os.path.join(ROOT, "build", "dist", "wineprefix"),
                     KINSHU_PROGRAM=exe)
-    say(f"checking the staged kinshu.exe under Wine (the log: {log_path})")
-    steps = [("the tests from outside, in Japanese", env),
-             ("the code page, in English", dict(env, **english()))]
     try:
-        with open(log_path, "a") as log:
-            for what, step_env in steps:
-                start = time.monotonic()
-                print(f"== {what}", file=log, flush=True)
-                try:
-                    run([wine_run, os.path.join(tests, "acceptance_tests.exe")], env=step_env,
-                        log=log, tail=80)
-                except Failed:
-                    raise Failed(f"the staged kinshu.exe did not pass {what} (the whole "
-                                 f"output: {log_path}): no zip") from None
-                say(f"{what}: passed in {time.monotonic() - start:.0f} s")
+        checks([("the tests from outside, in Japanese", [wine_run, program], env),
+                ("the code page, in English", [wine_run, program], dict(env, **english()))])
     finally:
         run([wine_run, "--stop"], env=env, check=False, capture=True)
-
-
-def release_check(build, exe):
-    """The staged kinshu.exe's bytes: a static 32-bit GUI program that
-    imports only the system's DLLs, within its size, with its manifest,
-    built again byte for byte in another folder."""
-    log_path = os.path.join(ROOT, "build", "dist", "checks.log")
-    with open(log_path, "w") as log:
-        print("== the release check", file=log, flush=True)
-        try:
-            run(["bash", os.path.join(ROOT, "tests", "release", "check.sh"), build, exe], log=log,
-                tail=80)
-        except Failed:
-            raise Failed(f"the staged kinshu.exe did not pass the release check (the whole "
-                         f"output: {log_path}): no zip") from None
-    say("the release check: passed")
 
 
 def stage_files(version, build, stage, url, ca, commit, when, name):
@@ -176,8 +164,9 @@ def rebuild(ca, tests=False):
             shutil.rmtree(old) if os.path.isdir(old) else (
                 os.path.exists(old) and os.remove(old))
         files, exe = stage_files(version, build, stage, url, ca, commit, when, name)
-        if tests:
-            release_check(build, exe)
+        if tests:  # its bytes, as the build made them (tests/release/check.sh)
+            checks([("the release check", ["bash", os.path.join(
+                ROOT, "tests", "release", "check.sh"), build, exe], None)], "w")
         write_zip(f"{stage}.zip", name, files, when)
         with open(f"{stage}.zip", "rb") as f:
             digest = hashlib.sha256(f.read()).hexdigest()
@@ -212,7 +201,7 @@ def build_release(ca, where):
         say(f"built in the root in {took:.0f} s")
         [zip_path] = [os.path.join(dist, f) for f in os.listdir(dist) if f.endswith(".zip")]
         try:
-            check_staged(tests, os.path.join(zip_path[:-4], "kinshu.exe"))
+            wine_checks(tests, os.path.join(zip_path[:-4], "kinshu.exe"))
         except Failed:
             os.remove(zip_path)
             os.remove(zip_path + ".sha256")

@@ -230,7 +230,9 @@ def build(lock, where, hooks, target, log_path, work, how):
                lock.suite, target, os.path.join(work, "sources")]
     say(f"making the root of {len(lock.entries)} locked packages with mmdebstrap ({how}; the log: "
         f"{log_path})")
-    code = logged(command, log_path, clean_env(TMPDIR=work + "-ns"), preexec=ended_with_us)
+    # mmdebstrap makes its root in TMPDIR as this user, for the namespace:
+    # in WORK, which others cannot list.
+    code = logged(command, log_path, clean_env(TMPDIR=work), preexec=ended_with_us)
     installed = os.path.join(work + "-ns", "installed")
     if os.path.exists(installed):
         with open(installed) as f:

@@ -109,6 +109,10 @@ def rebuild(theirs, ca, where):
             data = f.read()
         os.remove(log_path)
         return data
+    except BaseException:
+        if os.path.exists(log_path) and not os.path.getsize(log_path):
+            os.remove(log_path)  # stopped before anything ran: no log to keep
+        raise
     finally:
         with signals_held():
             shutil.rmtree(out, ignore_errors=True)
@@ -165,8 +169,9 @@ def verify(zip_path, ca, where, facts):
     code, lines, verdict = compare(theirs, ours, signature)
     facts["differ"] = [f for f in FILES if theirs.files[f] != ours.files[f]]
     if code != Exit.VERIFIED and shutil.which("diffoscope", path=SYSTEM_PATH):
-        kept = os.path.join(ROOT, "build", "verify", f"{info['Commit'][:12]}-rebuilt.zip")
-        with open(kept, "wb") as f:
+        fd, kept = tempfile.mkstemp(prefix=f"{info['Commit'][:12]}-", suffix="-rebuilt.zip",
+                                    dir=os.path.join(ROOT, "build", "verify"))
+        with open(fd, "wb") as f:
             f.write(ours.data)
         lines.append(f"what differs, file by file: diffoscope {zip_path} {kept}")
     return code, lines + release, verdict
