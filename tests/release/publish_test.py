@@ -38,8 +38,8 @@ class Publish(unittest.TestCase):
                     (("release", "v1.0.0", "0", releases), 1, "exists already"),
                     (("release", "v1.1.0", "0", releases), 1, "gh release delete v1.1.0"),
                     (("release", "v1.2.0", "1", error), 1, "Bad credentials"),
-                    (("release", "v1.1.0", "0", put("p", '[{"tag_name": "v1"}]\n[{"tag_name": '
-                                                    '"v1.1.0", "draft": true}]')), 1, "delete v1.1.0"),
+                    (("release", "v1.1.0", "0", put("p", '[[{"tag_name": "v1"}], [{"tag_name": '
+                                                    '"v1.1.0", "draft": true}]]')), 1, "delete v1.1.0"),
                     (("release", "v1.2.0", "0", put("n", "A new gh is out\n[]")), 1, "not JSON"),
                     (("deleted", "the draft", "1", put("5", "release not found\n")), 0, "not there"),
                     (("deleted", "the draft", "1", put("6", "HTTP 502")), 1, "delete it by hand"),

@@ -17,7 +17,7 @@ from .processes import against_main
 USAGE = """usage: tools/publish DECISION ARGS...   (CODE: gh's exit code; FILE: its answer,
                                         stdout alone: its messages stay in the log)
   release TAG CODE FILE        no release of TAG, and no draft of it left behind
-                               (FILE: gh api --paginate repos/R/releases?per_page=100)
+                               (FILE: gh api --paginate --slurp repos/R/releases)
   on-main TAG CODE FILE        the commit is on main (FILE: gh api
                                repos/R/compare/main...SHA --jq .status)
   on-main TAG --git [--warn]   the same from this clone (origin/main and HEAD);
@@ -46,26 +46,24 @@ def read(path):
 
 
 def answered(code, path, what):
-    """GitHub's JSON answer, where gh succeeded; of --paginate's pages, one
-    list of their items."""
+    """GitHub's JSON answer, where gh succeeded (with --paginate --slurp, a
+    list of the pages)."""
     if code != "0":
         raise Stop(f"GitHub could not be asked {what} (gh exit {code}: "
                    f"{read(path).strip()[-300:]}): run the job again")
-    text, at, pages = read(path), 0, []
     try:
-        while (at := len(text) - len(text[at:].lstrip())) < len(text):
-            page, at = json.JSONDecoder().raw_decode(text, at)
-            pages.append(page)
+        return json.loads(read(path))
     except json.JSONDecodeError as e:
         raise Stop(f"GitHub's answer {what} is not JSON that can be read ({e.msg} at "
-                   f"{e.pos}: {text[e.pos:e.pos + 60]!r}): run the job again")
-    if len(pages) == 1:
-        return pages[0]
-    return [item for page in pages for item in (page if isinstance(page, list) else [page])]
+                   f"{e.pos}: {read(path)[e.pos:e.pos + 60]!r}): run the job again")
+
+
+def releases(code, path):
+    return [r for page in answered(code, path, "for the releases") for r in page]
 
 
 def release(tag, code, path):
-    for r in answered(code, path, "for the releases"):
+    for r in releases(code, path):
         if r.get("tag_name") == tag and r.get("draft"):
             raise Stop(f"a draft release of {tag} was left behind (by a cancelled run): delete "
                        f"it (gh release delete {tag} --yes), then run the job again")
@@ -144,7 +142,7 @@ def version(tag):
 
 
 def latest(tag, code, path):
-    others = [version(r.get("tag_name")) for r in answered(code, path, "for the releases")
+    others = [version(r.get("tag_name")) for r in releases(code, path)
               if not r.get("draft") and not r.get("prerelease")]
     mine = version(tag)
     return {"latest": "true" if mine and all(mine > o for o in others if o) else "false"}
