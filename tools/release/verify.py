@@ -15,7 +15,7 @@ import re
 import shutil
 import tempfile
 
-from .authenticode import SYSTEM_CA, covering_signature, osslsigncode_verify
+from .authenticode import SYSTEM_CA, osslsigncode_verify, signature_of
 from .buildinfo import HEX40
 from .contents import Release, read_zip
 from .lock import from_record
@@ -119,11 +119,12 @@ def rebuild(theirs, ca, where):
 
 
 def check_signature(theirs):
-    """A signed kinshu.exe's signature signs its bytes and says what its
-    BUILDINFO.txt records."""
-    signature = covering_signature(
-        theirs.files["kinshu.exe"], ("its BUILDINFO.txt says kinshu.exe is signed, but ", ""),
-        "the signature in its kinshu.exe does not sign the exe's bytes")
+    """A signed kinshu.exe's signature says what its BUILDINFO.txt records
+    (osslsigncode decides later whether it signs the exe's bytes)."""
+    try:
+        signature = signature_of(theirs.files["kinshu.exe"])
+    except Failed as e:
+        raise Failed(f"its BUILDINFO.txt says kinshu.exe is signed, but {e}")
     for field in ("Signer", "Certificate", "Signing time", "Timestamp"):
         if signature[field] != theirs.info.get(field):
             raise Failed(f"its BUILDINFO.txt's {field!r} is not what the signature says")
