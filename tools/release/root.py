@@ -64,8 +64,13 @@ def remove(work, how):
     root owns (mmdebstrap's helper removes it). Says how to remove what it
     could not."""
     helper = ["mmdebstrap", "--unshare-helper"] if how == "unshare" else []
-    if os.path.exists(work + "-ns"):
-        run(helper + ["rm", "-rf", work + "-ns"], check=False, capture=True)
+    # mmdebstrap's root in WORK: the helper empties it, and this user, who
+    # owns WORK, removes the folder itself.
+    theirs = [e.path for e in os.scandir(work) if e.is_dir(follow_symlinks=False)
+              and e.stat(follow_symlinks=False).st_uid != os.geteuid()] if os.path.isdir(work) else []
+    for path in [work + "-ns", *theirs]:
+        if os.path.exists(path):
+            run(helper + ["rm", "-rf", path], check=False, capture=True)
     shutil.rmtree(work, ignore_errors=True)
     for path in (work + "-ns", work):
         if os.path.exists(path):
@@ -139,7 +144,7 @@ def cache(folder, shas, archives):
     taken = aside = 0
     for name in sorted(os.listdir(folder)):
         path, copy = os.path.join(folder, name), os.path.join(archives, "taking.deb")
-        if not name.endswith(".deb") or not os.path.isfile(path):
+        if not name.endswith(".deb") or os.path.islink(path) or not os.path.isfile(path):
             continue
         shutil.copyfile(path, copy)
         with open(copy, "rb") as f:
