@@ -31,13 +31,13 @@ from .snapshot import FETCH, Index, apt_name, check_time, sources
 
 ROOM = 4 << 30  # a root and its rebuild take about 1.5 GB
 PREFIX = "kinshu-root-"
-# The root as dpkg and apt's cache have it: each installed package with the
-# SHA-256 of the .deb under apt's own name for it, which must be the lock's.
+# The root as dpkg and apt's cache have it: the installed packages must be
+# the locked versions, and each locked .deb in apt's cache, under apt's own
+# name, must have the locked SHA-256 (mmdebstrap keeps every .deb it installs).
 CHECK = """chroot "$1" dpkg-query -W -f='${db:Status-Abbrev}${Package}:${Architecture} ${Version}\\n' |
-sed -n 's/^ii //p' | while read -r p v; do
-  deb="$1/var/cache/apt/archives/${p%%:*}_$(echo "$v" | sed 's/:/%3a/g')_${p#*:}.deb"
-  echo "$p $v $(sha256sum <"$deb" | cut -d' ' -f1)"
-done | LC_ALL=C sort >PRIV/installed && cmp -s WORK/lock PRIV/installed"""
+sed -n 's/^ii //p' | LC_ALL=C sort >PRIV/installed && cd "$1"/var/cache/apt/archives &&
+sha256sum --strict --check WORK/debs.sha256 >PRIV/checked 2>&1; cmp -s WORK/versions PRIV/installed &&
+! grep -qv ': OK$' PRIV/checked"""
 
 
 def mode():
@@ -215,7 +215,10 @@ def build(lock, where, hooks, target, log_path, work, how):
     with open(os.path.join(work, "pins"), "w") as f:
         f.write("".join(f"Package: {e.name}\nPin: version {e.version}\nPin-Priority: 1001\n\n"
                         for e in lock.entries))
-    for name, text in (("lock", "".join(line + "\n" for line in lock.lines())),
+    versions = sorted(f"{e.name}:{e.arch} {e.version}" for e in lock.entries)
+    for name, text in (("versions", "".join(line + "\n" for line in versions)),
+                       ("debs.sha256", "".join(f"{e.sha}  {e.name}_{e.version.replace(':', '%3a')}_"
+                                               f"{e.arch}.deb\n" for e in lock.entries)),
                        ("root.lock", lock.text())):
         with open(os.path.join(work, name), "w") as f:
             f.write(text)
@@ -238,10 +241,11 @@ def build(lock, where, hooks, target, log_path, work, how):
     # mmdebstrap makes its root in TMPDIR as this user, for the namespace:
     # in WORK, which others cannot list.
     code = logged(command, log_path, clean_env(TMPDIR=work), preexec=ended_with_us)
-    installed = os.path.join(work + "-ns", "installed")
-    if os.path.exists(installed):
-        with open(installed) as f:
-            wrong = differences(lock.lines(), f.read().splitlines())
+    installed, checked = (os.path.join(work + "-ns", f) for f in ("installed", "checked"))
+    if os.path.exists(checked):
+        with open(installed) as f, open(checked, errors="replace") as g:
+            wrong = differences(versions, f.read().splitlines())
+            wrong += [line.strip() for line in g if not line.endswith(": OK\n")]
         unnamed = [w for w in wrong if ": the lock (none)," in w]
         if unnamed:
             raise Failed("the record is not a whole root: the root needs what it does not name: "
