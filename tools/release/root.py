@@ -13,6 +13,7 @@
 # user that runs it, mmdebstrap ends with the run, and what a killed run
 # left is removed by the next one.
 
+import concurrent.futures
 import ctypes
 import glob
 import hashlib
@@ -31,13 +32,16 @@ from .snapshot import FETCH, Index, apt_name, check_time, sources
 
 ROOM = 4 << 30  # a root and its rebuild take about 1.5 GB
 PREFIX = "kinshu-root-"
-# The root as dpkg and apt's cache have it: the installed packages must be
-# the locked versions, and each locked .deb in apt's cache, under apt's own
-# name, must have the locked SHA-256 (mmdebstrap keeps every .deb it installs).
-CHECK = """chroot "$1" dpkg-query -W -f='${db:Status-Abbrev}${Package}:${Architecture} ${Version}\\n' |
-sed -n 's/^ii //p' | LC_ALL=C sort >PRIV/installed && cd "$1"/var/cache/apt/archives &&
-sha256sum --strict --check WORK/debs.sha256 >PRIV/checked 2>&1; cmp -s WORK/versions PRIV/installed &&
-! grep -qv ': OK$' PRIV/checked"""
+# The root as dpkg and apt's cache have it, copied out to WORK: the
+# installed packages must be the locked versions, and each locked .deb in
+# apt's cache, under apt's own name, must have the locked SHA-256
+# (mmdebstrap keeps every .deb it installs); otherwise mmdebstrap stops.
+CHECK = ["""chroot "$1" dpkg-query -W -f='${db:Status-Abbrev}${Package}:${Architecture} ${Version}\\n' |
+sed -n 's/^ii //p' | LC_ALL=C sort >"$1"/root/installed && cd "$1"/var/cache/apt/archives &&
+{ sha256sum --strict --check WORK/debs.sha256 >"$1"/root/checked 2>&1 || true; }""",
+         "download /root/installed WORK/installed", "download /root/checked WORK/checked",
+         """cmp -s WORK/versions WORK/installed && ! grep -qv ': OK$' WORK/checked &&
+rm "$1"/root/installed "$1"/root/checked"""]
 
 
 def mode():
@@ -60,32 +64,28 @@ def mode():
 
 
 def remove(work, how):
-    """Removes a run's folders: WORK, and WORK-ns, which the namespace's
-    root owns (mmdebstrap's helper removes it). Says how to remove what it
-    could not."""
+    """Removes a run's folder. What mmdebstrap left there (a run killed while
+    it worked) belongs to the namespace's users: its helper empties it,
+    and this user, who owns the folder, removes the rest. Says how to
+    remove what it could not."""
     helper = ["mmdebstrap", "--unshare-helper"] if how == "unshare" else []
-    # mmdebstrap's root in WORK: the helper empties it, and this user, who
-    # owns WORK, removes the folder itself.
-    theirs = [e.path for e in os.scandir(work) if e.is_dir(follow_symlinks=False)
-              and e.stat(follow_symlinks=False).st_uid != os.geteuid()] if os.path.isdir(work) else []
-    for path in [work + "-ns", *theirs]:
-        if os.path.exists(path):
-            run(helper + ["rm", "-rf", path], check=False, capture=True)
+    if os.path.isdir(work):
+        for e in os.scandir(work):
+            if e.is_dir(follow_symlinks=False) and e.stat(follow_symlinks=False).st_uid != os.geteuid():
+                run(helper + ["rm", "-rf", e.path], check=False, capture=True)
     shutil.rmtree(work, ignore_errors=True)
-    for path in (work + "-ns", work):
-        if os.path.exists(path):
-            say(f"could not remove {path}: remove it with {shlex.join(helper + ['rm', '-rf', path])}")
+    if os.path.exists(work):
+        say(f"could not remove {work}: remove it with {shlex.join(helper + ['rm', '-rf', work])}")
 
 
 def workspace(how):
-    """The folders of this run, in shared memory where it has room: WORK,
-    the run's own, which others may pass through but not list (the
-    namespace's root reads what it names there), and WORK-ns, made by the
-    namespace's root and written by it alone. First removes what runs of
-    this user that were killed left."""
+    """The folder of this run, in shared memory where it has room, which
+    others may pass through but not list: mmdebstrap makes the root there
+    (a name of its own choosing), and the namespace's root reads what the
+    run names there. First removes what runs of this user that were killed
+    left."""
     places = [p for p in ("/dev/shm", os.environ.get("TMPDIR", "/tmp")) if os.path.isdir(p)]
-    for path in {p for place in places for p in glob.glob(os.path.join(place, PREFIX + "*"))
-                 if not p.endswith("-ns")}:
+    for path in {p for place in places for p in glob.glob(os.path.join(place, PREFIX + "*"))}:
         pid = re.match(r"(\d+)-", os.path.basename(path)[len(PREFIX):])
         if pid and os.stat(path).st_uid == os.geteuid() and not os.path.exists(f"/proc/{pid[1]}"):
             say(f"removing {path}, which a killed run left")
@@ -95,9 +95,6 @@ def workspace(how):
         places[0], os.W_OK)
     work = tempfile.mkdtemp(prefix=f"{PREFIX}{os.getpid()}-", dir=places[0] if roomy else places[-1])
     os.chmod(work, 0o711)
-    helper = ["mmdebstrap", "--unshare-helper"] if how == "unshare" else []
-    if run(helper + ["mkdir", "-m", "711", work + "-ns"], check=False, capture=True).returncode:
-        raise CannotCompare(f"{work}-ns could not be made for the root (is it someone else's?)")
     return work
 
 
@@ -146,9 +143,12 @@ def cache(folder, shas, archives):
         path, copy = os.path.join(folder, name), os.path.join(archives, "taking.deb")
         if not name.endswith(".deb") or os.path.islink(path) or not os.path.isfile(path):
             continue
-        shutil.copyfile(path, copy)
-        with open(copy, "rb") as f:
-            entry = shas.get(hashlib.file_digest(f, "sha256").hexdigest())
+        digest = hashlib.sha256()
+        with open(path, "rb") as f, open(copy, "wb") as out:
+            while chunk := f.read(1 << 20):  # the bytes hashed are the bytes copied
+                digest.update(chunk)
+                out.write(chunk)
+        entry = shas.get(digest.hexdigest())
         if entry is None:
             os.remove(copy)
             aside += 1
@@ -171,21 +171,19 @@ def make(lock, where, target, log_path, hooks=(), before=None, after=None, keep=
     of this run's (WORK), removed however it ends: BEFORE(WORK) first, the
     customize HOOKS once the root is held against the lock (and its .debs
     copied to KEEP, a cache for the next run, however the hooks end),
-    AFTER(WORK) last. In the hooks, WORK stands for the run's folder and
-    PRIV for the one that the namespace writes. WHERE: {debs, address,
-    mirror, keyring}. The time it took."""
+    AFTER(WORK) last. In the hooks, WORK stands for the run's folder. WHERE:
+    {debs, address, mirror, keyring}. The time it took."""
     lock.check()
     start, how = time.monotonic(), mode()
     work = workspace(how)
     try:
         if before:
             before(work)
-        # sync-out writes as this user, into WORK; the namespace's root, into PRIV.
+        # sync-out and download write as this user, into WORK.
         if keep:
             os.mkdir(os.path.join(work, "keep"))
         keeping = ["sync-out /var/cache/apt/archives WORK/keep"] if keep else []
-        hooks = [h.replace("PRIV", shlex.quote(work + "-ns")).replace("WORK", shlex.quote(work))
-                 for h in [CHECK, *keeping, *hooks]]
+        hooks = [h.replace("WORK", shlex.quote(work)) for h in [*CHECK, *keeping, *hooks]]
         try:
             build(lock, where, hooks, target, log_path, work, how)
         finally:
@@ -204,11 +202,14 @@ def build(lock, where, hooks, target, log_path, work, how):
     keyring = os.path.join(work, "keyring.gpg")
     shutil.copyfile(where["keyring"], keyring)
     where = dict(where, keyring=keyring)
-    used = vouched(lock, where, work)
     archives = os.path.join(work, "archives")
     os.makedirs(archives)
-    if where["debs"]:
-        cache(where["debs"], {e.sha: e for e in lock.entries}, archives)
+    with concurrent.futures.ThreadPoolExecutor(1) as aside:  # the cache, while the indexes are read
+        cached = where["debs"] and aside.submit(cache, where["debs"], {e.sha: e for e in lock.entries},
+                                                archives)
+        used = vouched(lock, where, work)
+        if cached:
+            cached.result()
     with open(os.path.join(work, "sources"), "w") as f:
         f.write("\n".join(sources(address, stamp, lock.suite, keyring)
                           for _, address, stamp in used))
@@ -228,8 +229,9 @@ def build(lock, where, hooks, target, log_path, work, how):
                "--verbose",  # apt's own lines, which say what came from where
                "--dpkgopt=force-unsafe-io", f"--aptopt={FETCH}", "--aptopt=APT::Sandbox::User \"root\"",
                "--skip=essential/unlink",  # every .deb installed stays, to be hashed
-               # The pins, the .debs vouched for and the indexes as just read
-               # (apt fetches them again only where they changed).
+               # The pins, the .debs vouched for, and the indexes as just read
+               # with their signatures checked: apt reads them again from no one.
+               "--skip=update",
                "--setup-hook=mkdir -p \"$1\"/var/cache/apt/archives \"$1\"/etc/apt/preferences.d"
                f" && cp -R {q(archives)}/. \"$1\"/var/cache/apt/archives/ && cp {q(work)}/pins"
                f" \"$1\"/etc/apt/preferences.d/kinshu-lock && cp {lists} \"$1\"/var/lib/apt/lists/",
@@ -241,7 +243,7 @@ def build(lock, where, hooks, target, log_path, work, how):
     # mmdebstrap makes its root in TMPDIR as this user, for the namespace:
     # in WORK, which others cannot list.
     code = logged(command, log_path, clean_env(TMPDIR=work), preexec=ended_with_us)
-    installed, checked = (os.path.join(work + "-ns", f) for f in ("installed", "checked"))
+    installed, checked = (os.path.join(work, f) for f in ("installed", "checked"))
     if os.path.exists(checked):
         with open(installed) as f, open(checked, errors="replace") as g:
             wrong = differences(versions, f.read().splitlines())
