@@ -156,7 +156,7 @@ def cache(folder, shas, archives):
         version = entry.version.replace(":", "%3a")
         os.rename(copy, os.path.join(archives, f"{entry.name}_{version}_{entry.arch}.deb"))
         taken += 1
-    say(f"{folder}: {taken} .debs that a signed index vouches for taken"
+    say(f"{folder}: {taken} .debs whose SHA-256 is a locked one taken"
         + (f", {aside} left aside (no locked .deb has their SHA-256)" if aside else ""))
 
 
