@@ -184,8 +184,10 @@ def build_release(ca, where):
     run([os.path.join(ROOT, "tools", "setup"), "--release"])
     dist, tests = os.path.join(ROOT, "build", "dist"), os.path.join(ROOT, "build", "release", "tests")
     with locked(os.path.join(ROOT, "build", "dist.lock"), "another tools/dist in this tree"):
-        shutil.rmtree(dist, ignore_errors=True)
-        os.makedirs(dist)
+        os.makedirs(dist, exist_ok=True)
+        for old in set(os.listdir(dist)) - {"wineprefix"}:  # the checks' Wine prefix stays
+            path = os.path.join(dist, old)
+            shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
 
         def checkout(tree):  # the tree as it is, commit and changes alike
             shutil.copytree(ROOT, tree, symlinks=True, ignore=lambda d, names: (
