@@ -103,7 +103,9 @@ def make(mirror, address, keyring, stamp, suite, mode, keep=None):
     indexes at the lock's time must list every entry with the same
     SHA-256."""
     with open(os.path.join(ROOT, "tools", "build-packages"), encoding="utf-8") as f:
-        wanted = [line.strip() for line in f if line.strip() and not line.startswith("#")]
+        # apt, which resolves the root and reads its indexes, whatever the
+        # archive's priorities say
+        wanted = [line.strip() for line in f if line.strip() and not line.startswith("#")] + ["apt"]
     old = read() if os.path.exists(PATH) else None
     with tempfile.TemporaryDirectory(prefix="kinshu-lock-") as work:
         with open(os.path.join(work, "sources"), "w") as f:
