@@ -32,7 +32,13 @@ HEAD = """\
 # The Debian releases that a build root may be of, and when each came out:
 # no snapshot before that time holds it.
 RELEASES = {"Debian 12 (bookworm)": "20230610T000000Z", "Debian 13 (trixie)": "20250809T000000Z"}
-Entry = collections.namedtuple("Entry", "name arch version sha")
+
+
+class Entry(collections.namedtuple("Entry", "name arch version sha")):
+    @property
+    def deb(self):
+        """The name under which apt keeps the .deb in its cache."""
+        return f"{self.name}_{self.version.replace(':', '%3a')}_{self.arch}.deb"
 
 
 class Lock(collections.namedtuple("Lock", "built_on snapshot entries")):
@@ -57,6 +63,10 @@ class Lock(collections.namedtuple("Lock", "built_on snapshot entries")):
             raise Failed(f"no snapshot of Debian's archive holds {self.built_on} as of "
                          f"{self.snapshot}: the record of its build root cannot be right")
         return self
+
+    def versions(self):
+        """"name:arch version", sorted: what dpkg must list as installed."""
+        return sorted(f"{e.name}:{e.arch} {e.version}" for e in self.entries)
 
     def lines(self):
         """"name:arch version SHA-256", sorted: the root is held against these."""

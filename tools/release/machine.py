@@ -57,7 +57,7 @@ def machine_record(signed):
     root = lock.read(path)
     here = [line[3:] for line in dpkg("-f=${db:Status-Abbrev}${Package}:${Architecture} ${Version}\\n")
             if line.startswith("ii ")]
-    if sorted(here) != sorted(line.rsplit(" ", 1)[0] for line in root.lines()):
+    if sorted(here) != root.versions():
         raise Failed(f"this machine's packages are not those of {path}, KINSHU_ROOT_LOCK")
     return dict(record, **{"Built on": root.built_on, "Snapshot": root.snapshot,
                            "root": [tuple(e) for e in root.entries]})

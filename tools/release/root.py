@@ -153,8 +153,7 @@ def cache(folder, shas, archives):
             os.remove(copy)
             aside += 1
             continue
-        version = entry.version.replace(":", "%3a")
-        os.rename(copy, os.path.join(archives, f"{entry.name}_{version}_{entry.arch}.deb"))
+        os.rename(copy, os.path.join(archives, entry.deb))
         taken += 1
     say(f"{folder}: {taken} .debs whose SHA-256 is a locked one taken"
         + (f", {aside} left aside (no locked .deb has their SHA-256)" if aside else ""))
@@ -216,10 +215,9 @@ def build(lock, where, hooks, target, log_path, work, how):
     with open(os.path.join(work, "pins"), "w") as f:
         f.write("".join(f"Package: {e.name}\nPin: version {e.version}\nPin-Priority: 1001\n\n"
                         for e in lock.entries))
-    versions = sorted(f"{e.name}:{e.arch} {e.version}" for e in lock.entries)
+    versions = lock.versions()
     for name, text in (("versions", "".join(line + "\n" for line in versions)),
-                       ("debs.sha256", "".join(f"{e.sha}  {e.name}_{e.version.replace(':', '%3a')}_"
-                                               f"{e.arch}.deb\n" for e in lock.entries)),
+                       ("debs.sha256", "".join(f"{e.sha}  {e.deb}\n" for e in lock.entries)),
                        ("root.lock", lock.text())):
         with open(os.path.join(work, name), "w") as f:
             f.write(text)
