@@ -71,11 +71,6 @@ class Root(unittest.TestCase):
             buildinfo.buildinfo_text("1.0.0", "c" * 40, 1796910949, MACHINE, None, None, "z"))
         self.assertEqual(lock.Lock("Debian 12 (bookworm)", "20261210T000000Z", [ENTRY]), lock.from_record(info))
 
-    def test_what_apt_fetched_is_counted_by_site(self):
-        said = ("Get:1 http://m/debian b/main amd64 a amd64 1 [1,500 kB]\nIgn:2 http://m/debian b x\n"
-                "Get:2 http://s:8/a/debian/T b InRelease [999 B]\nGet:3 http://m/d b/main a b 2 [0.6 MB]\n")
-        self.assertEqual("http://m: 2 files, 2 MB; http://s:8: 1 files, 0 MB", root.fetched(said))
-
     def test_a_root_is_held_against_the_lock_by_version_and_sha256(self):
         locked = lock.Lock("Debian 12 (bookworm)", "20261210T000000Z",
                            [lock.Entry("b", "all", "2", "1" * 64), lock.Entry("a", "amd64", "1", "0" * 64)])

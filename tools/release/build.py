@@ -14,7 +14,7 @@ import time
 
 from . import lock
 from .authenticode import attach, take_signature
-from .buildinfo import NO_GIT, UNCOMMITTED, URL, buildinfo_text
+from .buildinfo import FIELDS, NO_GIT, UNCOMMITTED, URL, buildinfo_text
 from .contents import sums_text
 from .machine import machine_record
 from .outcome import Failed, say
@@ -24,6 +24,7 @@ from .source import project_version, readme_text
 from .zipform import FILES, write_zip
 
 PRESET = "release"  # the build folder build/release is the release's own
+TESTS = ("acceptance_tests", "kinshu_picture", "soak_tests")  # for Windows, in build/dist/tests
 
 
 def english():
@@ -73,6 +74,13 @@ def source_date():
 
 
 def current_commit():
+    """KINSHU_COMMIT where the caller names the commit (a build root has no
+    git); else git's HEAD, and whether the tree has changes."""
+    commit = os.environ.get("KINSHU_COMMIT")
+    if commit is not None:
+        if not FIELDS["Commit"].fullmatch(commit):
+            raise Failed("KINSHU_COMMIT is no commit in the form that BUILDINFO.txt records")
+        return commit
     r = git("rev-parse", "HEAD")
     commit = r.stdout.decode().strip() if r.returncode == 0 else NO_GIT
     if git("status", "--porcelain").stdout.strip():
@@ -150,19 +158,23 @@ def stage_files(version, build, stage, url, ca, commit, when, name):
 def rebuild(ca, tests=False):
     """The zip, built here: in a build root (KINSHU_ROOT_LOCK), what the
     release is; elsewhere a development build. With TESTS, the test
-    programs too, and the staged kinshu.exe's release check."""
+    programs too (in build/dist/tests), and the staged kinshu.exe's release
+    check."""
     url = project_url()
     when = source_date()
     commit = current_commit()
     with locked(os.path.join(ROOT, "build", "dist.lock"), "another tools/dist in this tree"):
-        targets = ("kinshu", "acceptance_tests", "kinshu_picture", "soak_tests") if tests else (
-            "kinshu",)
-        version, build = build_targets(*targets, checks=False)
+        version, build = build_targets("kinshu", *TESTS * tests, checks=False)
         name = f"kinshu-{version}-win32"
         stage = os.path.join(ROOT, "build", "dist", name)
-        for old in (stage, f"{stage}.zip", f"{stage}.zip.sha256"):
+        for old in (stage, f"{stage}.zip", f"{stage}.zip.sha256", os.path.join(ROOT, "build", "dist", "tests")):
             shutil.rmtree(old) if os.path.isdir(old) else (
                 os.path.exists(old) and os.remove(old))
+        if tests:
+            os.makedirs(os.path.join(ROOT, "build", "dist", "tests"))
+            for t in TESTS:
+                shutil.copyfile(os.path.join(build, "tests", f"{t}.exe"),
+                                os.path.join(ROOT, "build", "dist", "tests", f"{t}.exe"))
         files, exe = stage_files(version, build, stage, url, ca, commit, when, name)
         if tests:  # its bytes, as the build made them (tests/release/check.sh)
             checks([("the release check", ["bash", os.path.join(
@@ -177,12 +189,13 @@ def rebuild(ca, tests=False):
 
 
 def build_release(ca, where):
-    """The release: the commit's tree built in a root of exactly its lock,
-    the zip and the test programs copied out, and the staged kinshu.exe
-    checked under Wine here; the zip goes where those checks pass."""
+    """The release: the commit's tree built in a root of exactly its lock
+    (a signature checked with the CAs of CA), the zip and the test programs
+    copied out, and the staged kinshu.exe checked under Wine here; the zip
+    goes where those checks pass."""
     root_lock = lock.read()
     run([os.path.join(ROOT, "tools", "setup"), "--release"])
-    dist, tests = os.path.join(ROOT, "build", "dist"), os.path.join(ROOT, "build", "release", "tests")
+    dist = os.path.join(ROOT, "build", "dist")
     with locked(os.path.join(ROOT, "build", "dist.lock"), "another tools/dist in this tree"):
         os.makedirs(dist, exist_ok=True)
         for old in set(os.listdir(dist)) - {"wineprefix"}:  # the checks' Wine prefix stays
@@ -192,18 +205,18 @@ def build_release(ca, where):
         def checkout(tree):  # the tree as it is, commit and changes alike
             shutil.copytree(ROOT, tree, symlinks=True, ignore=lambda d, names: (
                 ["build"] if d == ROOT else []))
-            if ca:  # in build/, which git ignores
-                os.makedirs(os.path.join(tree, "build"))
-                shutil.copyfile(ca, os.path.join(tree, "build", "ca.pem"))
-        args = ["tools/dist", "--rebuild", "--with-tests"] + (["--ca", "build/ca.pem"] if ca else [])
+            os.makedirs(os.path.join(tree, "build"))  # which git ignores
+            shutil.copyfile(ca, os.path.join(tree, "build", "ca.pem"))  # the root has no CAs
+        args = ["tools/dist", "--rebuild", "--with-tests", "--ca", "build/ca.pem"]
         took = in_root(root_lock, where, args, {"KINSHU_PROJECT_URL": project_url(),
+                                                "KINSHU_COMMIT": current_commit(),
                                                 "SOURCE_DATE_EPOCH": str(source_date())},
-                       checkout, {"build/dist": dist, "build/release/tests": tests},
+                       checkout, {"build/dist": dist},
                        os.path.join(dist, "build.log"), keep=where["debs"])
         say(f"built in the root in {took:.0f} s")
         [zip_path] = [os.path.join(dist, f) for f in os.listdir(dist) if f.endswith(".zip")]
         try:
-            wine_checks(tests, os.path.join(zip_path[:-4], "kinshu.exe"))
+            wine_checks(os.path.join(dist, "tests"), os.path.join(zip_path[:-4], "kinshu.exe"))
         except Failed:
             os.remove(zip_path)
             os.remove(zip_path + ".sha256")

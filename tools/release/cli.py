@@ -161,7 +161,7 @@ def run_mode(args):
         elif args.rebuild:
             rebuild(ca or SYSTEM_CA, args.with_tests)
         else:
-            build_release(ca, where(args))
+            build_release(ca or SYSTEM_CA, where(args))
         return Exit.VERIFIED, [], {}
     except Failed as e:
         # The release notes' own output is the notes, which a caller keeps.

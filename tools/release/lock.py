@@ -17,15 +17,15 @@ import time
 
 from .outcome import CannotCompare, Failed, say
 from .processes import ROOT, logged
-from .snapshot import Index, TIMESTAMP, apt_name, check_time, sources, stanzas
+from .snapshot import ROOT_OPTIONS, TIMESTAMP, Index, apt_name, check_time, sources, stanzas
 
 PATH = os.path.join(ROOT, "dist", "build-root.lock")
 ENTRY = r"([a-z0-9][a-z0-9+.-]{0,60}):([a-z0-9]{1,20}) ([0-9][A-Za-z0-9.+~:-]{0,60}) ([0-9a-f]{64})"
 BUILT_ON = re.compile(r"Debian [0-9]{1,3} \(([a-z]{1,20})\)")
 HEAD = """\
-# The release's build root, exactly: every package (the base system,
-# tools/build-packages and all they pull in) with the SHA-256 of its .deb,
-# and a time at which Debian's snapshot archive keeps them all. tools/dist
+# The release's build root, exactly: every package (Debian's Essential
+# ones, tools/build-packages and all they pull in) with the SHA-256 of its
+# .deb, and a time at which Debian's snapshot archive keeps them all. tools/dist
 # builds the release in a root of exactly these; made by tools/dist --lock
 # (DEVELOPING: moving the lock), never by hand.
 """
@@ -107,29 +107,27 @@ def snapshot_time(dates, given):
 
 def make(mirror, address, keyring, stamp, suite, mode, keep=None):
     """Writes dist/build-root.lock anew: mmdebstrap resolves the build root
-    (minbase and tools/build-packages) from MIRROR, whose signed indexes
+    (the Essential packages and tools/build-packages) from MIRROR, whose signed indexes
     give each installed package's SHA-256 (and its .debs go to KEEP, where
     given); where the snapshot archive at ADDRESS answers, its signed
     indexes at the lock's time must list every entry with the same
     SHA-256."""
     with open(os.path.join(ROOT, "tools", "build-packages"), encoding="utf-8") as f:
-        # apt, which resolves the root and reads its indexes, whatever the
-        # archive's priorities say
-        wanted = [line.strip() for line in f if line.strip() and not line.startswith("#")] + ["apt"]
+        wanted = [line.strip() for line in f if line.strip() and not line.startswith("#")]
     old = read() if os.path.exists(PATH) else None
     with tempfile.TemporaryDirectory(prefix="kinshu-lock-") as work:
         with open(os.path.join(work, "sources"), "w") as f:
             f.write(sources(mirror, None, suite, keyring))
         q, out = shlex.quote, shlex.quote(work)
         query = "${db:Status-Abbrev}${Package}:${Architecture}=${Version}\\n"
+        # This machine's apt-cache reads the root's indexes (mmdebstrap's APT_CONFIG).
         hooks = [f"chroot \"$1\" dpkg-query -W -f={q(query)} | sed -n 's/^ii //p' >{out}/installed",
-                 f"chroot \"$1\" sh -c 'sed s/:[a-z0-9]*=/=/ | xargs apt-cache show "
-                 f"--no-all-versions' <{out}/installed >{out}/stanzas",
+                 f"sed s/:[a-z0-9]*=/=/ <{out}/installed | APT_CONFIG=\"$MMDEBSTRAP_APT_CONFIG\" xargs apt-cache show "
+                 f"--no-all-versions >{out}/stanzas",
                  f"grep -h '^Date:' \"$1\"/var/lib/apt/lists/*InRelease >{out}/dates",
                  f". \"$1\"/etc/os-release && echo \"Debian $VERSION_ID ($VERSION_CODENAME)\" >{out}/built_on"]
         hooks += [f"sync-out /var/cache/apt/archives {q(keep)}"] if keep else []
-        command = ["mmdebstrap", f"--mode={mode}", "--variant=minbase", "--skip=essential/unlink",
-                   "--include=" + ",".join(wanted),
+        command = ["mmdebstrap", f"--mode={mode}", *ROOT_OPTIONS, "--include=" + ",".join(wanted),
                    *(f"--customize-hook={h}" for h in hooks), suite, "/dev/null",
                    os.path.join(work, "sources")]
         log = os.path.join(ROOT, "build", "lock.log")

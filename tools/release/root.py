@@ -28,7 +28,7 @@ import urllib.parse
 
 from .outcome import CannotCompare, Failed, say
 from .processes import clean_env, logged, run, signals_held
-from .snapshot import FETCH, Index, apt_name, check_time, sources
+from .snapshot import FETCH, ROOT_OPTIONS, Index, apt_name, check_time, sources
 
 ROOM = 4 << 30  # a root and its rebuild take about 1.5 GB
 PREFIX = "kinshu-root-"
@@ -138,7 +138,7 @@ def cache(folder, shas, archives):
     """Copies the .debs of FOLDER into ARCHIVES, which only this run can
     write, and keeps, under apt's own names, the copies whose SHA-256 is a
     locked .deb's (apt takes a cached file by its name and size alone)."""
-    taken = aside = 0
+    taken, aside = set(), 0
     for name in sorted(os.listdir(folder)):
         path, copy = os.path.join(folder, name), os.path.join(archives, "taking.deb")
         if not name.endswith(".deb") or os.path.islink(path) or not os.path.isfile(path):
@@ -154,9 +154,10 @@ def cache(folder, shas, archives):
             aside += 1
             continue
         os.rename(copy, os.path.join(archives, entry.deb))
-        taken += 1
-    say(f"{folder}: {taken} .debs whose SHA-256 is a locked one taken"
+        taken.add(entry.deb)
+    say(f"{folder}: {len(taken)} .debs whose SHA-256 is a locked one taken"
         + (f", {aside} left aside (no locked .deb has their SHA-256)" if aside else ""))
+    return taken
 
 
 def ended_with_us():
@@ -179,15 +180,15 @@ def make(lock, where, target, log_path, hooks=(), before=None, after=None, keep=
         if before:
             before(work)
         # sync-out and download write as this user, into WORK.
-        if keep:
-            os.mkdir(os.path.join(work, "keep"))
-        keeping = ["sync-out /var/cache/apt/archives WORK/keep"] if keep else []
-        hooks = [h.replace("WORK", shlex.quote(work)) for h in [*CHECK, *keeping, *hooks]]
+        os.mkdir(os.path.join(work, "keep"))
+        hooks = [h.replace("WORK", shlex.quote(work)) for h in [*CHECK, *hooks]]
+        taken = set()
         try:
-            build(lock, where, hooks, target, log_path, work, how)
-        finally:
-            for deb in glob.glob(os.path.join(work, "keep", "*.deb")) if keep else ():
-                shutil.copyfile(deb, os.path.join(keep, os.path.basename(deb)))
+            build(lock, where, hooks, target, log_path, work, how, keep, taken)
+        finally:  # what apt fetched, for the next run
+            for deb in glob.glob(os.path.join(work, "keep", "*.deb")):
+                if os.path.basename(deb) not in taken:
+                    shutil.copyfile(deb, os.path.join(keep, os.path.basename(deb)))
         if after:
             after(work)
         return time.monotonic() - start
@@ -196,7 +197,7 @@ def make(lock, where, target, log_path, hooks=(), before=None, after=None, keep=
             remove(work, how)
 
 
-def build(lock, where, hooks, target, log_path, work, how):
+def build(lock, where, hooks, target, log_path, work, how, keep, taken):
     start = time.monotonic()
     keyring = os.path.join(work, "keyring.gpg")
     shutil.copyfile(where["keyring"], keyring)
@@ -208,7 +209,9 @@ def build(lock, where, hooks, target, log_path, work, how):
                                                 archives)
         used = vouched(lock, where, work)
         if cached:
-            cached.result()
+            taken.update(cached.result())
+    if keep and len(taken) < len(lock.entries):  # after the check, before the build
+        hooks.insert(len(CHECK), f"sync-out /var/cache/apt/archives {shlex.quote(work)}/keep")
     with open(os.path.join(work, "sources"), "w") as f:
         f.write("\n".join(sources(address, stamp, lock.suite, keyring)
                           for _, address, stamp in used))
@@ -223,10 +226,9 @@ def build(lock, where, hooks, target, log_path, work, how):
             f.write(text)
     q = shlex.quote
     lists = " ".join(f"{q(index.lists)}/*_*" for index, _, _ in used)
-    command = ["mmdebstrap", f"--mode={how}", "--variant=minbase", f"--architectures={lock.arch}",
+    command = ["mmdebstrap", f"--mode={how}", *ROOT_OPTIONS, f"--architectures={lock.arch}",
                "--verbose",  # apt's own lines, which say what came from where
                "--dpkgopt=force-unsafe-io", f"--aptopt={FETCH}", "--aptopt=APT::Sandbox::User \"root\"",
-               "--skip=essential/unlink",  # every .deb installed stays, to be hashed
                # The pins, the .debs vouched for, and the indexes as just read
                # with their signatures checked: apt reads them again from no one.
                "--skip=update",
@@ -257,10 +259,8 @@ def build(lock, where, hooks, target, log_path, work, how):
             why = failure(f.read(), work)
         raise CannotCompare(f"mmdebstrap could not make the root (exit {code}{why}); its output "
                             f"is kept in {log_path}")
-    with open(log_path, encoding="utf-8", errors="replace") as f:
-        said = fetched(f.read())
     say(f"the root held exactly the {len(lock.entries)} locked packages and their .debs "
-        f"({time.monotonic() - start:.0f} s; fetched: {said or 'nothing'})")
+        f"({time.monotonic() - start:.0f} s; {len(lock.entries) - len(taken)} fetched)")
 
 
 def failure(output, work):
@@ -278,17 +278,6 @@ def failure(output, work):
     return "".join(f"; {w}" for w in why)
 
 
-def fetched(output):
-    """What apt's OUTPUT says it fetched: files and megabytes from each site."""
-    files, mb = {}, {}
-    for m in re.finditer(r"^Get:\d+ ([a-z]+://[^/\s]+)\S* .* \[([0-9.,]+) (B|kB|MB)\]$",
-                         output, re.M):
-        files[m[1]] = files.get(m[1], 0) + 1
-        mb[m[1]] = mb.get(m[1], 0) + float(m[2].replace(",", "")) * {
-            "B": 1e-6, "kB": 1e-3, "MB": 1}[m[3]]
-    return "; ".join(f"{site}: {files[site]} files, {mb[site]:.0f} MB" for site in sorted(files))
-
-
 def differences(lock, installed):
     """How a root differs from the lock, a line for each package
     ("name:arch version SHA-256" lines both)."""
@@ -303,12 +292,10 @@ def in_root(lock, where, args, env, checkout, outputs, log_path, keep=None):
     environment with ENV and KINSHU_ROOT_LOCK naming the lock of its root;
     then OUTPUTS ({folder of the checkout: folder here}) are copied out."""
     inside = ["/usr/bin/env", "-i", "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/root",
-              "LC_ALL=C.UTF-8", "GIT_CONFIG_NOSYSTEM=1", "GIT_NO_REPLACE_OBJECTS=1",
-              "KINSHU_ROOT_LOCK=/root/root.lock",
+              "LC_ALL=C.UTF-8", "KINSHU_ROOT_LOCK=/root/root.lock",
               *(f"{k}={v}" for k, v in env.items() if v), "sh", "-c",
               'cd /root/kinshu && exec "$@"', "sh", *args]
-    hooks = ["copy-in WORK/kinshu /root", "chroot \"$1\" chown -R 0:0 /root/kinshu",
-             "upload WORK/root.lock /root/root.lock",
+    hooks = ["copy-in WORK/kinshu /root", "upload WORK/root.lock /root/root.lock",
              f"unshare --net chroot \"$1\" {shlex.join(inside)}"]
     hooks += [f"sync-out /root/kinshu/{o} WORK/out/{i}" for i, o in enumerate(outputs)]
 

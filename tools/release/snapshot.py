@@ -18,6 +18,13 @@ TIMESTAMP = r"[0-9]{8}T[0-9]{6}Z"
 KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
 SOURCES = os.path.join(ROOT, "dist", "snapshot.sources")
 FETCH = os.path.join(ROOT, "dist", "apt-fetch.conf")
+# How mmdebstrap makes a root, the lock's and the build's alike: Debian's
+# Essential packages (no apt: mmdebstrap installs the rest with this
+# machine's apt), each .deb installed kept (to be hashed), and /usr merged
+# by symlinks as debootstrap merges it, not by the usrmerge package, which
+# needs perl.
+ROOT_OPTIONS = ["--variant=essential", "--skip=essential/unlink",
+                "--hook-dir=/usr/share/mmdebstrap/hooks/merged-usr"]
 
 
 def apt_name(name, arch, version):

@@ -70,7 +70,7 @@ def rebuild(theirs, ca, where):
     except OSError as e:
         raise CannotCompare(f"this clone cannot be written ({e.strerror}): a verify keeps its "
                             f"log in {verify_dir}")
-    signed_ca = ca if ca and info.get("Signed") == "yes" else None
+    signed_ca = (ca or SYSTEM_CA) if info.get("Signed") == "yes" else None  # the root has no CAs
 
     def checkout(tree):
         home = os.path.join(os.path.dirname(tree), "home")
@@ -89,17 +89,20 @@ def rebuild(theirs, ca, where):
             shutil.copyfile(signed_ca, os.path.join(tree, "build", "ca.pem"))
 
     url = info.get("Project page")
+    # The commit's own date, from this clone (the root has no git).
+    when = git("log", "-1", "--format=%ct", commit).stdout.decode().strip()
     say(f"building {commit} again in a root of the zip's record"
         + (f", with KINSHU_PROJECT_URL={url}" if url else "") + f" (the log: {log_path})")
     args = ["tools/dist", "--rebuild"] + (["--ca", "build/ca.pem"] if signed_ca else [])
     out = tempfile.mkdtemp(prefix="kinshu-verify-")
     try:
         try:
-            in_root(from_record(info), where, args, {"KINSHU_PROJECT_URL": url}, checkout,
+            in_root(from_record(info), where, args, {"KINSHU_PROJECT_URL": url, "KINSHU_COMMIT": commit,
+                                                     "SOURCE_DATE_EPOCH": when}, checkout,
                     {"build/dist": out}, log_path)
         except CannotCompare as e:
-            hint = ("; a signed zip's rebuild checks its signature with the root's CA bundle, "
-                    "or with the --ca FILE given" if info.get("Signed") == "yes" and not ca else "")
+            hint = (f"; the rebuild checks the committed signature with the CAs of {signed_ca} "
+                    "(--ca FILE)" if signed_ca else "")
             raise CannotCompare(f"{e}{hint}") from None
         made = os.path.join(out, f"{theirs.folder}.zip")
         if not os.path.exists(made):
