@@ -63,7 +63,7 @@ def source_date():
     again byte for byte."""
     when = os.environ.get("SOURCE_DATE_EPOCH")
     if when is None:
-        r = git("log", "-1", "--format=%ct")
+        r = git("log", "-1", "--no-show-signature", "--format=%ct")
         when = r.stdout.decode().strip() if r.returncode == 0 else ""
         if not when:
             raise Failed("no git history here to date the zip's entries from: set "
@@ -167,14 +167,15 @@ def rebuild(ca, tests=False):
         version, build = build_targets("kinshu", *TESTS * tests, checks=False)
         name = f"kinshu-{version}-win32"
         stage = os.path.join(ROOT, "build", "dist", name)
-        for old in (stage, f"{stage}.zip", f"{stage}.zip.sha256", os.path.join(ROOT, "build", "dist", "tests")):
+        tests_out = os.path.join(ROOT, "build", "dist", "tests")
+        for old in (stage, f"{stage}.zip", f"{stage}.zip.sha256", tests_out):
             shutil.rmtree(old) if os.path.isdir(old) else (
                 os.path.exists(old) and os.remove(old))
         if tests:
-            os.makedirs(os.path.join(ROOT, "build", "dist", "tests"))
+            os.makedirs(tests_out)
             for t in TESTS:
                 shutil.copyfile(os.path.join(build, "tests", f"{t}.exe"),
-                                os.path.join(ROOT, "build", "dist", "tests", f"{t}.exe"))
+                                os.path.join(tests_out, f"{t}.exe"))
         files, exe = stage_files(version, build, stage, url, ca, commit, when, name)
         if tests:  # its bytes, as the build made them (tests/release/check.sh)
             checks([("the release check", ["bash", os.path.join(

@@ -122,8 +122,8 @@ def make(mirror, address, keyring, stamp, suite, mode, keep=None):
         query = "${db:Status-Abbrev}${Package}:${Architecture}=${Version}\\n"
         # This machine's apt-cache reads the root's indexes (mmdebstrap's APT_CONFIG).
         hooks = [f"chroot \"$1\" dpkg-query -W -f={q(query)} | sed -n 's/^ii //p' >{out}/installed",
-                 f"sed s/:[a-z0-9]*=/=/ <{out}/installed | APT_CONFIG=\"$MMDEBSTRAP_APT_CONFIG\" xargs apt-cache show "
-                 f"--no-all-versions >{out}/stanzas",
+                 f"sed s/:[a-z0-9]*=/=/ <{out}/installed | APT_CONFIG=\"$MMDEBSTRAP_APT_CONFIG\" "
+                 f"xargs apt-cache show --no-all-versions >{out}/stanzas",
                  f"grep -h '^Date:' \"$1\"/var/lib/apt/lists/*InRelease >{out}/dates",
                  f". \"$1\"/etc/os-release && echo \"Debian $VERSION_ID ($VERSION_CODENAME)\" >{out}/built_on"]
         hooks += [f"sync-out /var/cache/apt/archives {q(keep)}"] if keep else []

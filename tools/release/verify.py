@@ -90,7 +90,7 @@ def rebuild(theirs, ca, where):
 
     url = info.get("Project page")
     # The commit's own date, from this clone (the root has no git).
-    when = git("log", "-1", "--format=%ct", commit).stdout.decode().strip()
+    when = git("log", "-1", "--no-show-signature", "--format=%ct", commit).stdout.decode().strip()
     say(f"building {commit} again in a root of the zip's record"
         + (f", with KINSHU_PROJECT_URL={url}" if url else "") + f" (the log: {log_path})")
     args = ["tools/dist", "--rebuild"] + (["--ca", "build/ca.pem"] if signed_ca else [])
