@@ -55,5 +55,15 @@ class Signing(unittest.TestCase):
             authenticode.attach(at("broken.pem"), exe, at("broken.exe"), at("ca.crt"))
 
 
+class OsslsigncodeWords(unittest.TestCase):
+    def test_only_the_digest_decides_another_build(self):
+        # osslsigncode 2.5 (Debian 12's) attaching a build's own signature, then another's.
+        pe = b"Current PE checksum   : 0000BE86\nCalculated PE checksum: 000112F0    MISMATCH!!!\n"
+        self.assertFalse(authenticode.another_build(
+            pe + b"Current message digest    : 449C\nCalculated message digest : 449C\n"))
+        self.assertTrue(authenticode.another_build(
+            pe + b"Current message digest    : 449C\nCalculated message digest : 45B6     MISMATCH!!!\n"))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -109,6 +109,13 @@ def last_error(output):
     return (errors or lines or ["no output"])[-1][-300:]
 
 
+def another_build(output):
+    """Whether osslsigncode's OUTPUT says that the signature's digest is not
+    the file's. Only that line counts: osslsigncode 2.5 also marks the
+    unsigned exe's PE checksum MISMATCH, which the signing rewrites."""
+    return re.search(rb"^Calculated message digest *:.*MISMATCH", output, re.M) is not None
+
+
 def attach(signature_pem, unsigned, out, ca, shown=None):
     """Attaches a detached signature to an unsigned exe, where osslsigncode
     finds that it signs that exe's bytes, valid and chained to a CA of the
@@ -119,7 +126,7 @@ def attach(signature_pem, unsigned, out, ca, shown=None):
         os.remove(out)
     r = run(["osslsigncode", "attach-signature", "-sigin", signature_pem, "-CAfile", ca,
              "-in", unsigned, "-out", out], capture=True, check=False)
-    if b"MISMATCH" in r.stdout:
+    if another_build(r.stdout):
         raise Failed(f"{shown} signs other bytes than this kinshu.exe's: it is the signature "
                      "of another build")
     if not os.path.exists(out):
