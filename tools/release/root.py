@@ -257,8 +257,9 @@ def build(lock, where, hooks, target, log_path, work, how, keep, taken):
     if code != 0:
         with open(log_path, encoding="utf-8", errors="replace") as f:
             why = failure(f.read(), work)
-        raise CannotCompare(f"mmdebstrap could not make the root (exit {code}{why}); its output "
-                            f"is kept in {log_path}")
+        what = ("the root held the lock, but a command in it failed" if os.path.exists(checked)
+                else "mmdebstrap could not make the root")  # the check had passed, or not run
+        raise CannotCompare(f"{what} (exit {code}{why}); its output is kept in {log_path}")
     say(f"the root held exactly the {len(lock.entries)} locked packages and their .debs "
         f"({time.monotonic() - start:.0f} s; {len(lock.entries) - len(taken)} fetched)")
 
