@@ -107,8 +107,8 @@ def snapshot_time(dates, given):
 
 def make(mirror, address, keyring, stamp, suite, mode, keep=None):
     """Writes dist/build-root.lock anew: mmdebstrap resolves the build root
-    (the Essential packages and tools/build-packages) from MIRROR, whose signed indexes
-    give each installed package's SHA-256 (and its .debs go to KEEP, where
+    (the Essential packages and tools/build-packages) from MIRROR, whose
+    signed indexes give each installed package's SHA-256 (and its .debs go to KEEP, where
     given); where the snapshot archive at ADDRESS answers, its signed
     indexes at the lock's time must list every entry with the same
     SHA-256."""

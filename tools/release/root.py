@@ -169,8 +169,9 @@ def ended_with_us():
 def make(lock, where, target, log_path, hooks=(), before=None, after=None, keep=None):
     """Makes a root of exactly LOCK with mmdebstrap into TARGET, in a folder
     of this run's (WORK), removed however it ends: BEFORE(WORK) first, the
-    customize HOOKS once the root is held against the lock (and its .debs
-    copied to KEEP, a cache for the next run, however the hooks end),
+    customize HOOKS once the root is held against the lock (and the .debs
+    that apt fetched copied to KEEP, a cache for the next run, however the
+    hooks end),
     AFTER(WORK) last. In the hooks, WORK stands for the run's folder. WHERE:
     {debs, address, mirror, keyring}. The time it took."""
     lock.check()
