@@ -112,16 +112,12 @@ class Index:
         return self
 
     def sums(self, keys):
-        return index_sums(keys, self.options)
-
-
-def index_sums(keys, options=()):
-    """{(name, arch, version): the SHA-256 of its .deb} as the indexes that
-    apt reads (with OPTIONS) give them, for those of KEYS ((name, arch,
-    version)) that they list, in one call."""
-    out = run(["apt-cache", *options, "show", "--no-all-versions",
-               *(apt_name(*k) for k in keys)], capture=True, check=False).stdout
-    return stanzas(out.decode("utf-8", "replace"))
+        """{(name, arch, version): the SHA-256 of its .deb} as these indexes
+        give them, for those of KEYS ((name, arch, version)) that they list,
+        in one call."""
+        out = run(["apt-cache", *self.options, "show", "--no-all-versions",
+                   *(apt_name(*k) for k in keys)], capture=True, check=False).stdout
+        return stanzas(out.decode("utf-8", "replace"))
 
 
 def stanzas(text):
