@@ -206,14 +206,11 @@ def build_release(ca, where):
         def checkout(tree):  # the tree as it is, commit and changes alike
             shutil.copytree(ROOT, tree, symlinks=True, ignore=lambda d, names: (
                 ["build"] if d == ROOT else []))
-            os.makedirs(os.path.join(tree, "build"))  # which git ignores
-            shutil.copyfile(ca, os.path.join(tree, "build", "ca.pem"))  # the root has no CAs
-        args = ["tools/dist", "--rebuild", "--with-tests", "--ca", "build/ca.pem"]
-        took = in_root(root_lock, where, args, {"KINSHU_PROJECT_URL": project_url(),
-                                                "KINSHU_COMMIT": current_commit(),
-                                                "SOURCE_DATE_EPOCH": str(source_date())},
-                       checkout, {"build/dist": dist},
-                       os.path.join(dist, "build.log"), keep=where["debs"])
+        env = {"KINSHU_PROJECT_URL": project_url(), "KINSHU_COMMIT": current_commit(),
+               "SOURCE_DATE_EPOCH": str(source_date())}
+        took = in_root(root_lock, where, ["tools/dist", "--rebuild", "--with-tests"], env, checkout,
+                       {"build/dist": dist}, os.path.join(dist, "build.log"), keep=where["debs"],
+                       ca=ca)
         say(f"built in the root in {took:.0f} s")
         [zip_path] = [os.path.join(dist, f) for f in os.listdir(dist) if f.endswith(".zip")]
         try:

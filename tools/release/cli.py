@@ -132,7 +132,7 @@ def main(argv):
 def run_mode(args):
     """Runs the mode: its exit code, the lines that end its output, and for a
     verify, the facts of its verdict. Each way a run ends is decided here."""
-    ca = args.ca and os.path.abspath(args.ca)
+    ca = os.path.abspath(args.ca) if args.ca else SYSTEM_CA
     facts = {}
     try:
         if args.verify:
@@ -157,11 +157,11 @@ def run_mode(args):
         elif args.release_notes is not None:
             print(release_notes(*[args.release_notes] * bool(args.release_notes)))
         elif args.detach_signature:
-            detach_signature(os.path.abspath(args.detach_signature), ca or SYSTEM_CA)
+            detach_signature(os.path.abspath(args.detach_signature), ca)
         elif args.rebuild:
-            rebuild(ca or SYSTEM_CA, args.with_tests)
+            rebuild(ca, args.with_tests)
         else:
-            build_release(ca or SYSTEM_CA, where(args))
+            build_release(ca, where(args))
         return Exit.VERIFIED, [], {}
     except Failed as e:
         # The release notes' own output is the notes, which a caller keeps.

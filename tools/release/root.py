@@ -288,11 +288,13 @@ def differences(lock, installed):
             for p in sorted(set(want) | set(have)) if want.get(p) != have.get(p)]
 
 
-def in_root(lock, where, args, env, checkout, outputs, log_path, keep=None):
+def in_root(lock, where, args, env, checkout, outputs, log_path, keep=None, ca=None):
     """Runs ARGS (a tools/dist command) in a checkout, which CHECKOUT(TREE)
     makes, copied into a root of exactly LOCK, without network, in a clean
     environment with ENV and KINSHU_ROOT_LOCK naming the lock of its root;
-    then OUTPUTS ({folder of the checkout: folder here}) are copied out."""
+    then OUTPUTS ({folder of the checkout: folder here}) are copied out.
+    The root has no CAs of its own: CA, where given, goes in as --ca."""
+    args = [*args, "--ca", "build/ca.pem"] if ca else args
     inside = ["/usr/bin/env", "-i", "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/root",
               "LC_ALL=C.UTF-8", "KINSHU_ROOT_LOCK=/root/root.lock",
               *(f"{k}={v}" for k, v in env.items() if v), "sh", "-c",
@@ -303,6 +305,9 @@ def in_root(lock, where, args, env, checkout, outputs, log_path, keep=None):
 
     def prepare(work):
         checkout(os.path.join(work, "kinshu"))
+        if ca:  # in build/, which git ignores
+            os.makedirs(os.path.join(work, "kinshu", "build"), exist_ok=True)
+            shutil.copyfile(ca, os.path.join(work, "kinshu", "build", "ca.pem"))
         for i in range(len(outputs)):
             os.makedirs(os.path.join(work, "out", str(i)))
 

@@ -15,7 +15,7 @@ import re
 import shutil
 import tempfile
 
-from .authenticode import SYSTEM_CA, osslsigncode_verify, signature_of
+from .authenticode import osslsigncode_verify, signature_of
 from .buildinfo import HEX40
 from .contents import Release, read_zip
 from .lock import from_record
@@ -70,7 +70,7 @@ def rebuild(theirs, ca, where):
     except OSError as e:
         raise CannotCompare(f"this clone cannot be written ({e.strerror}): a verify keeps its "
                             f"log in {verify_dir}")
-    signed_ca = (ca or SYSTEM_CA) if info.get("Signed") == "yes" else None  # the root has no CAs
+    signed_ca = ca if info.get("Signed") == "yes" else None
 
     def checkout(tree):
         home = os.path.join(os.path.dirname(tree), "home")
@@ -84,22 +84,18 @@ def rebuild(theirs, ca, where):
         if r.returncode != 0:
             raise CannotCompare("git could not check the commit out: "
                                 + r.stdout.decode("utf-8", "replace").strip())
-        if signed_ca:  # in build/, which git ignores
-            os.makedirs(os.path.join(tree, "build"))
-            shutil.copyfile(signed_ca, os.path.join(tree, "build", "ca.pem"))
 
     url = info.get("Project page")
     # The commit's own date, from this clone (the root has no git).
     when = git("log", "-1", "--no-show-signature", "--format=%ct", commit).stdout.decode().strip()
     say(f"building {commit} again in a root of the zip's record"
         + (f", with KINSHU_PROJECT_URL={url}" if url else "") + f" (the log: {log_path})")
-    args = ["tools/dist", "--rebuild"] + (["--ca", "build/ca.pem"] if signed_ca else [])
     out = tempfile.mkdtemp(prefix="kinshu-verify-")
     try:
         try:
-            in_root(from_record(info), where, args, {"KINSHU_PROJECT_URL": url, "KINSHU_COMMIT": commit,
-                                                     "SOURCE_DATE_EPOCH": when}, checkout,
-                    {"build/dist": out}, log_path)
+            in_root(from_record(info), where, ["tools/dist", "--rebuild"],
+                    {"KINSHU_PROJECT_URL": url, "KINSHU_COMMIT": commit, "SOURCE_DATE_EPOCH": when},
+                    checkout, {"build/dist": out}, log_path, ca=signed_ca)
         except CannotCompare as e:
             hint = (f"; the rebuild checks the committed signature with the CAs of {signed_ca} "
                     "(--ca FILE)" if signed_ca else "")
@@ -169,7 +165,7 @@ def verify(zip_path, ca, where, facts):
             exe = os.path.join(work, "kinshu.exe")
             with open(exe, "wb") as f:
                 f.write(theirs.files["kinshu.exe"])
-            signature = (ca or SYSTEM_CA, *osslsigncode_verify(exe, ca or SYSTEM_CA))
+            signature = (ca, *osslsigncode_verify(exe, ca))
     code, lines, verdict = compare(theirs, ours, signature)
     facts["differ"] = [f for f in FILES if theirs.files[f] != ours.files[f]]
     if code != Exit.VERIFIED and shutil.which("diffoscope", path=SYSTEM_PATH):
