@@ -3,10 +3,10 @@
 // Total, with the list left as a user leaves it (the entry box emptied by the
 // last Input, no row selected), the same list scrolled to its right end,
 // where the 10, 5 and 1-yen columns are, and scrolled back with the amount
-// column widened as a double click on its header's border widens it. The release workflow runs it on
-// Windows; the test command runs it under Wine. It holds the pair to what
-// a picture of kinshu must be before it ends well, and checks a saved pair
-// on its own too:
+// column widened as a double click on its header's border widens it. The
+// release workflow runs it on Windows; the test command runs it under Wine. It
+// holds the pair to what a picture of kinshu must be before it ends well, and
+// checks a saved pair on its own too:
 //   kinshu_picture OUT.bmp [KINSHU.EXE]   (then OUT-right.bmp, OUT-wide.bmp)
 //   kinshu_picture --check LEFT.bmp RIGHT.bmp
 // It drives the program with messages (the entry box's text, the buttons'
@@ -85,20 +85,26 @@ std::string CheckPair(const Picture& left, const Picture& right) {
   return "";
 }
 
+// A 24-bit RGB bitmap's header; rows bottom-up where HEIGHT is positive.
+BITMAPINFOHEADER Rgb24(int width, int height) {
+  BITMAPINFOHEADER header = {};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  return header;
+}
+
 // A BMP file of a picture: 24 bits, rows bottom-up, each padded to 4 bytes.
 std::vector<char> BmpData(const Picture& p) {
   const DWORD stride = (p.width * 3 + 3) & ~3, size = stride * p.height;
   BITMAPFILEHEADER file = {};
-  BITMAPINFOHEADER header = {};
+  const BITMAPINFOHEADER header = Rgb24(p.width, p.height);
   file.bfType = 0x4D42; // "BM"
   file.bfOffBits = sizeof file + sizeof header;
   file.bfSize = file.bfOffBits + size;
-  header.biSize = sizeof header;
-  header.biWidth = p.width;
-  header.biHeight = p.height;
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  header.biCompression = BI_RGB;
   std::vector<char> data(file.bfSize);
   std::memcpy(&data[0], &file, sizeof file);
   std::memcpy(&data[sizeof file], &header, sizeof header);
@@ -108,36 +114,28 @@ std::vector<char> BmpData(const Picture& p) {
   return data;
 }
 
-// Reads a BMP that BmpData wrote; false for anything else.
+// Reads a 24-bit BMP (as BmpData writes them); false for anything else.
 bool ReadBmp(const char* path, Picture& p) {
-  FILE* f = std::fopen(path, "rb");
-  if (f == NULL)
-    return false;
-  std::vector<unsigned char> data;
-  unsigned char chunk[65536];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-    data.insert(data.end(), chunk, chunk + n);
-  std::fclose(f);
-  BITMAPFILEHEADER file;
-  BITMAPINFOHEADER header;
-  if (data.size() < sizeof file + sizeof header)
-    return false;
-  std::memcpy(&file, &data[0], sizeof file);
-  std::memcpy(&header, &data[sizeof file], sizeof header);
-  if (file.bfType != 0x4D42 || header.biBitCount != 24 || header.biWidth <= 0 ||
-      header.biHeight <= 0 || header.biWidth > 4096 || header.biHeight > 4096)
-    return false;
-  p.width = header.biWidth;
-  p.height = header.biHeight;
-  const DWORD stride = (p.width * 3 + 3) & ~3;
-  if (data.size() < file.bfOffBits + static_cast<size_t>(stride) * p.height)
-    return false;
-  p.pixels.resize(static_cast<size_t>(p.width) * p.height * 3);
-  for (int y = 0; y < p.height; ++y)
-    std::memcpy(&p.pixels[static_cast<size_t>(y) * p.width * 3],
-                &data[file.bfOffBits + (p.height - 1 - y) * stride],
-                p.width * 3);
-  return true;
+  HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(
+      NULL, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+  DIBSECTION dib;
+  const bool read = bitmap != NULL &&
+                    GetObjectA(bitmap, sizeof dib, &dib) == sizeof dib &&
+                    dib.dsBmih.biBitCount == 24 && dib.dsBmih.biHeight > 0;
+  if (read) {
+    p.width = dib.dsBm.bmWidth;
+    p.height = dib.dsBm.bmHeight;
+    p.pixels.resize(static_cast<size_t>(p.width) * p.height * 3);
+    for (int y = 0; y < p.height; ++y) // rows bottom-up, as in the file
+      std::memcpy(&p.pixels[static_cast<size_t>(y) * p.width * 3],
+                  static_cast<const unsigned char*>(dib.dsBm.bmBits) +
+                      static_cast<size_t>(p.height - 1 - y) *
+                          dib.dsBm.bmWidthBytes,
+                  p.width * 3);
+  }
+  if (bitmap != NULL)
+    DeleteObject(bitmap);
+  return read;
 }
 
 // The window's visible bounds: DWM's extended frame bounds where there are
@@ -185,13 +183,7 @@ bool TakePicture(HWND window, Picture& p, std::string& how) {
   RECT outer, r = VisibleBounds(window);
   GetWindowRect(window, &outer);
   const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-  BITMAPINFOHEADER header = {};
-  header.biSize = sizeof header;
-  header.biWidth = width;
-  header.biHeight = -height; // top-down
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  header.biCompression = BI_RGB;
+  BITMAPINFOHEADER header = Rgb24(width, -height); // top-down
   void* bits = NULL;
   HDC screen = GetDC(NULL);
   HDC dc = CreateCompatibleDC(screen);
@@ -241,16 +233,12 @@ bool TakePicture(HWND window, Picture& p, std::string& how) {
 
 bool Save(const Picture& p, const std::string& path) {
   const std::vector<char> data = BmpData(p);
-  HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, NULL);
-  DWORD written = 0;
-  bool saved = out != INVALID_HANDLE_VALUE &&
-               WriteFile(out, &data[0], static_cast<DWORD>(data.size()),
-                         &written, NULL) &&
-               written == data.size();
-  if (out != INVALID_HANDLE_VALUE)
-    saved = CloseHandle(out) && saved;
-  return saved;
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == NULL)
+    return false;
+  const bool written =
+      std::fwrite(&data[0], 1, data.size(), out) == data.size();
+  return std::fclose(out) == 0 && written;
 }
 
 // Clears the selection that the Total leaves, as a click on the list's empty
