@@ -6,20 +6,17 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(ROOT, "tools"))
-from release import buildinfo as info_form, contents, zipform  # noqa: E402  (the path above)
+from release import contents  # noqa: E402  (the path above)
 
 FOLDER, EPOCH = "kinshu-1.0.0-win32", 1796910949
-PACKAGES = {"cmake": "3.25.1-1", "zlib1g": "1:1.2.13.dfsg-1"}
 
 
-def buildinfo(fields="", packages=None, page="https://example.org/kinshu"):
+def buildinfo(fields="", root="", page="https://example.org/kinshu"):
     lines = ["kinshu 1.0.0 for 32-bit Windows: how this zip was built", "",
              "Commit:        " + "a" * 40,
              "Source date:   2026-12-10 13:55:49 UTC (SOURCE_DATE_EPOCH=1796910949)",
              "Built on:      Debian 12 (bookworm)", "Project page:  " + page] + [fields] * bool(fields)
-    lines += ["", info_form.PACKAGES_HEADING] + [
-        info_form.package_line(p, v) for p, v in sorted((packages or PACKAGES).items())]
-    return ("\r\n".join(lines + ["", "closing text"]) + "\r\n").encode()
+    return ("\r\n".join(lines + ["", *root, "closing text"]) + "\r\n").encode()
 
 
 def files(exe=b"MZ exe", readme=b"read me", info=None):
@@ -29,4 +26,4 @@ def files(exe=b"MZ exe", readme=b"read me", info=None):
 
 
 def release(**given):
-    return contents.Release(zipform.zip_data(FOLDER, files(**given), EPOCH), "test.zip")
+    return contents.Release(contents.zip_data(FOLDER, files(**given), EPOCH), "test.zip")

@@ -13,8 +13,7 @@ from release import buildinfo, lock, root
 from release.outcome import Failed
 
 ENTRY = lock.Entry("apt", "amd64", "2.6.1", "a" * 64)
-MACHINE = {"Built on": "Debian 12 (bookworm)", "Snapshot": "20261210T000000Z",
-           "packages": [("cmake", "3.25.1-1")], "root": [tuple(ENTRY)]}
+MACHINE = {"Built on": "Debian 12 (bookworm)", "Snapshot": "20261210T000000Z", "root": [tuple(ENTRY)]}
 
 
 def deb(folder, name, version):

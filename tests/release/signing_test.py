@@ -26,28 +26,29 @@ class Signing(unittest.TestCase):
         sign = lambda source, signed: run("osslsigncode", "sign", "-certs", "cs.crt", "-key", "cs.key",
                                           "-time", "1796910949", "-in", source, "-out", signed)
         sign(exe, "signed.exe")
-        # What --detach-signature writes, attached again as tools/dist does.
-        pem, info = authenticode.take_signature(at("signed.exe"), exe, at("ca.crt"))
-        with open(at("kinshu.exe.pem"), "wb") as f:
-            f.write(pem)
+        # The signature as a maintainer commits it, attached again as tools/dist does.
+        run("osslsigncode", "extract-signature", "-pem", "-in", "signed.exe", "-out", "kinshu.exe.pem")
         os.makedirs(os.path.dirname(out), exist_ok=True)
-        signed, _ = authenticode.attach(at("kinshu.exe.pem"), exe, out, at("ca.crt"))
+        signed, info = authenticode.attach(at("kinshu.exe.pem"), exe, out, at("ca.crt"))
         with open(at("signed.exe"), "rb") as f:
             self.assertEqual(f.read(), signed)
         self.assertEqual(("CN=kinshu test signer", "2026-12-10 13:55:49 UTC"),
                          (info["Signer"], info["Signing time"]))
         info.update({"Signed": "yes", "Unsigned exe": "SHA-256 " + "0" * 64})
         fields = "\r\n".join(f"{k}: {v}" for k, v in info.items() if k in info_form.FIELDS)
-        code, lines, _ = verdicts.compare(*[release(exe=signed, info=buildinfo(fields))] * 2)
+        code, lines, _ = verdicts.compare(*[release(exe=signed, info=buildinfo(fields))] * 2, "ca.crt")
         self.assertEqual(0, code)
-        self.assertIn("signed by CN=kinshu test signer; certificate " + info["Certificate"],
-                      lines)
+        self.assertIn(f"signed by CN=kinshu test signer; certificate {info['Certificate']}; the "
+                      "rebuild attached the commit's signature, valid with the CAs of ca.crt", lines)
         # Refused: the signature of another build, and one with a byte changed.
         with open(exe, "rb") as f, open(at("other.exe"), "wb") as other:
             other.write(f.read()[:-1] + b"\1")
         sign(at("other.exe"), "other-signed.exe")
+        run("osslsigncode", "extract-signature", "-pem", "-in", "other-signed.exe", "-out", "other.pem")
         with self.assertRaisesRegex(Failed, "another build"):
-            authenticode.take_signature(at("other-signed.exe"), exe, at("ca.crt"))
+            authenticode.attach(at("other.pem"), exe, at("attached.exe"), at("ca.crt"))
+        with open(at("kinshu.exe.pem"), "rb") as f:
+            pem = f.read()
         end = pem.index(b"-----END") - 20
         with open(at("broken.pem"), "wb") as f:
             f.write(pem[:end] + (b"A" if pem[end:end + 1] != b"A" else b"B") + pem[end + 1:])

@@ -1,13 +1,15 @@
 """The verdicts on a zip beside its rebuild, file by file and byte for byte,
 and what makes a zip's commit this clone's release, on a repository made here."""
+import io
 import os
 import subprocess
 import tempfile
+import time
 import unittest
-import zlib
+import zipfile
 
 from helpers import EPOCH, FOLDER, buildinfo, files, release
-from release import contents, provenance, source, verdicts, zipform
+from release import contents, provenance, source, verdicts
 from release.outcome import CannotCompare, Failed, NotTheRelease, shown
 
 
@@ -34,19 +36,18 @@ class Verdicts(unittest.TestCase):
         self.assertEqual("x\\r\\x1b[2K\\u202e\\n", shown("x\r\x1b[2K\u202e\n"))
 
     def test_every_byte_decides(self):
-        def deflated(data, level):
-            c = zlib.compressobj(level, zlib.DEFLATED, -15)
-            return c.compress(data) + c.flush()
-        entries = [(f, zlib.crc32(d), len(d), deflated(d, 0 if f == "kinshu.exe" else 9))
-                   for f, d in files().items()]
+        stored = io.BytesIO()  # the same files, stored, as zipfile writes them by default
+        with zipfile.ZipFile(stored, "w") as z:
+            for f, data in files().items():
+                z.writestr(zipfile.ZipInfo(f"{FOLDER}/{f}", time.gmtime(EPOCH)[:6]), data)
         later = buildinfo().replace(b":49 UTC (SOURCE_DATE_EPOCH=1796910949",
                                     b":51 UTC (SOURCE_DATE_EPOCH=1796910951")
         sums = dict(files(), SHA256SUMS=files()["SHA256SUMS"].replace(b"  ", b" *"))
         for shape, data, said in (
-                ("a stored block", zipform.zip_layout(FOLDER, entries, zipform.dos_time(EPOCH))[0],
-                 "its own bytes"),
-                ("SHA256SUMS marked binary", zipform.zip_data(FOLDER, sums, EPOCH), "SHA256SUMS differs"),
-                ("another source date", zipform.zip_data(FOLDER, files(info=later), 1796910951),
+                ("stored", stored.getvalue(), "its own bytes"),
+                ("a comment", release().data[:-2] + b"\1\0x", "its own bytes"),
+                ("SHA256SUMS marked binary", contents.zip_data(FOLDER, sums, EPOCH), "SHA256SUMS differs"),
+                ("another source date", contents.zip_data(FOLDER, files(info=later), 1796910951),
                  "differs in Source date")):
             self.verdict(contents.Release(data, shape), 1, said)
 

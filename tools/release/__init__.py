@@ -1,6 +1,6 @@
 # The release tool, one concern a module; imports run one way, from the
 # command line (cli) down to the formats:
-#   cli -> build, verify -> restore, verdicts, contents, authenticode, machine,
-#       source -> buildroot, buildinfo -> snapshot, zipform -> processes, outcome
+#   cli -> build, verify -> root, lock, verdicts, contents, provenance, machine,
+#       authenticode, source -> buildinfo -> lock -> snapshot -> processes, outcome
 # publish (tools/publish, the publish job's decisions) stands apart: it
 # needs only outcome, processes and the standard library.

@@ -1,5 +1,6 @@
-# Authenticode: osslsigncode attaches a signature, takes one from a signed
-# file, and decides whether it signs a file's bytes and chains to a CA;
+# Authenticode: osslsigncode attaches a committed signature (which it took
+# from the exe that a signer returned: osslsigncode extract-signature -pem),
+# and decides whether it signs a file's bytes and chains to a CA;
 # what the signature says (its signer, certificate, signing time and
 # timestamp) is read through asn1crypto, from Debian's package. What
 # openssl and osslsigncode say (a subject's text, a chain's validity) is
@@ -11,11 +12,10 @@ import hashlib
 import os
 import re
 import subprocess
-import tempfile
 
 from asn1crypto import cms
 
-from .outcome import Failed, first_difference
+from .outcome import Failed
 from .processes import clean_env, rel, run
 
 SYSTEM_CA = "/etc/ssl/certs/ca-certificates.crt"  # Debian's bundle
@@ -45,10 +45,6 @@ def signer_of(signed_data):
     raise ValueError("the signer's certificate is not in the signature")
 
 
-def utc(when):
-    return when.astimezone(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M:%S UTC")
-
-
 def describe(pkcs7):
     """What a signature (PKCS #7, DER) says: its signer, the certificate's
     fingerprint, the signing time and the timestamp. Failed where it cannot
@@ -65,7 +61,8 @@ def describe(pkcs7):
             for attribute in attributes or ():
                 kind, value = attribute["type"].dotted, attribute["values"][0]
                 if attribute["type"].native == "signing_time":
-                    info["Signing time"] = utc(value.chosen.native)
+                    info["Signing time"] = value.chosen.native.astimezone(
+                        datetime.timezone.utc).strftime("%Y-%m-%d %H:%M:%S UTC")
                 elif kind == RFC3161_TOKEN:
                     token = cms.ContentInfo.load(value.dump())["content"]
                     info["Timestamp"] = "RFC 3161, by " + subject(signer_of(token)[1])
@@ -77,29 +74,6 @@ def describe(pkcs7):
     except (ValueError, IndexError, KeyError, TypeError, AttributeError, OverflowError,
             UnicodeDecodeError) as e:
         raise Failed(f"the signature is no PKCS #7 signature that can be read ({type(e).__name__})")
-
-
-def signature_of(exe):
-    """What the signature in EXE (its bytes) says; Failed where it holds none."""
-    with tempfile.TemporaryDirectory() as work:
-        path, out = os.path.join(work, "kinshu.exe"), os.path.join(work, "signature.der")
-        with open(path, "wb") as f:
-            f.write(exe)
-        r = run(["osslsigncode", "extract-signature", "-in", path, "-out", out], capture=True,
-                check=False)
-        if r.returncode != 0 or not os.path.exists(out):
-            raise Failed("it holds no signature that can be read: " + last_error(r.stdout))
-        with open(out, "rb") as f:
-            return describe(f.read())
-
-
-def osslsigncode_verify(exe_path, ca):
-    """osslsigncode's verdict on a signed file: whether the signature signs
-    its bytes, is valid and chains to a CA of the bundle CA, and its last
-    line otherwise."""
-    r = run(["osslsigncode", "verify", "-CAfile", ca, "-in", exe_path], capture=True,
-            check=False)
-    return r.returncode == 0, last_error(r.stdout)
 
 
 def last_error(output):
@@ -116,12 +90,12 @@ def another_build(output):
     return re.search(rb"^Calculated message digest *:.*MISMATCH", output, re.M) is not None
 
 
-def attach(signature_pem, unsigned, out, ca, shown=None):
+def attach(signature_pem, unsigned, out, ca):
     """Attaches a detached signature to an unsigned exe, where osslsigncode
     finds that it signs that exe's bytes, valid and chained to a CA of the
     bundle CA; the signed bytes and what the signature says. Raises Failed,
-    saying why of SHOWN (the file the signature came from), otherwise."""
-    shown = shown or rel(signature_pem)
+    saying why, otherwise."""
+    shown = rel(signature_pem)
     if os.path.exists(out):
         os.remove(out)
     r = run(["osslsigncode", "attach-signature", "-sigin", signature_pem, "-CAfile", ca,
@@ -131,36 +105,12 @@ def attach(signature_pem, unsigned, out, ca, shown=None):
                      "of another build")
     if not os.path.exists(out):
         raise Failed(f"the signature {shown} cannot be attached: " + last_error(r.stdout))
-    valid, why = osslsigncode_verify(out, ca)
-    if not valid:
-        raise Failed(f"{shown} does not verify with {ca}: {why}")
+    r = run(["osslsigncode", "verify", "-CAfile", ca, "-in", out], capture=True, check=False)
+    if r.returncode != 0:
+        raise Failed(f"{shown} does not verify with {ca}: {last_error(r.stdout)}")
     with open(signature_pem, "rb") as f:
         pem = f.read()
     with open(out, "rb") as f:
         signed = f.read()
     body = re.search(rb"-----BEGIN [A-Z0-9 ]+-----(.*?)-----END", pem, re.S)
     return signed, describe(base64.b64decode(body[1]) if body else b"")
-
-
-def take_signature(signed_path, unsigned, ca):
-    """The detached signature (PEM) of SIGNED_PATH, where that file is exactly
-    the exe UNSIGNED with an Authenticode signature attached, valid with the
-    bundle CA; and what the signature says. Raises Failed, saying what
-    differs, otherwise."""
-    signed_path = os.path.abspath(signed_path)
-    with open(signed_path, "rb") as f:
-        signed = f.read()
-    with tempfile.TemporaryDirectory() as work:
-        pem = os.path.join(work, "kinshu.exe.pem")
-        if run(["osslsigncode", "extract-signature", "-pem", "-in", signed_path, "-out", pem],
-               capture=True, check=False).returncode != 0:
-            raise Failed(f"{signed_path}: there is no signature to take")
-        attached, info = attach(pem, unsigned, os.path.join(work, "attached.exe"), ca,
-                                shown=f"the signature in {signed_path}")
-        if attached != signed:
-            at = first_difference(attached, signed)
-            raise Failed(f"{signed_path} is not this commit's kinshu.exe with its signature "
-                         f"attached: the two differ from byte {at} (sizes {len(signed)} "
-                         f"and {len(attached)})")
-        with open(pem, "rb") as f:
-            return f.read(), info

@@ -13,24 +13,17 @@ import shutil
 import time
 
 from . import lock
-from .authenticode import attach, take_signature
+from .authenticode import attach
 from .buildinfo import FIELDS, NO_GIT, UNCOMMITTED, URL, buildinfo_text
-from .contents import sums_text
+from .contents import FILES, sums_text, zip_data
 from .machine import machine_record
 from .outcome import Failed, say
 from .processes import ROOT, clean_env, git, locked, rel, run
 from .root import in_root
 from .source import project_version, readme_text
-from .zipform import FILES, write_zip
 
 PRESET = "release"  # the build folder build/release is the release's own
 TESTS = ("acceptance_tests", "kinshu_picture", "soak_tests")  # for Windows, in build/dist/tests
-
-
-def english():
-    """The code-page test's environment in English, as CTest runs it."""
-    with open(os.path.join(ROOT, "tests", "acceptance", "english.env"), encoding="utf-8") as f:
-        return dict(line.rstrip("\n").split("=", 1) for line in f if not line.startswith("#"))
 
 
 def build_targets(*targets, checks=True):
@@ -68,8 +61,9 @@ def source_date():
         if not when:
             raise Failed("no git history here to date the zip's entries from: set "
                          "SOURCE_DATE_EPOCH to the sources' date (seconds since 1970)")
-    if not re.fullmatch(r"[0-9]{1,11}", when):
-        raise Failed("SOURCE_DATE_EPOCH must be a number of seconds since 1970")
+    if not re.fullmatch(r"[0-9]{1,11}", when) or not 315532800 <= int(when) < 4354819200:
+        raise Failed("SOURCE_DATE_EPOCH must be a number of seconds since 1970, of a time from "
+                     "1980 to 2107, which a zip's entries can hold")
     return int(when)
 
 
@@ -88,8 +82,14 @@ def current_commit():
     return commit
 
 
-def signature_file(version):
-    return os.path.join(ROOT, "dist", "signatures", version, "kinshu.exe.pem")
+def fresh_dist():
+    """build/dist, emptied but for the checks' Wine prefix."""
+    dist = os.path.join(ROOT, "build", "dist")
+    os.makedirs(dist, exist_ok=True)
+    for old in set(os.listdir(dist)) - {"wineprefix"}:
+        path = os.path.join(dist, old)
+        shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+    return dist
 
 
 def checks(steps, mode="a"):
@@ -117,9 +117,12 @@ def wine_checks(tests, exe):
         tests, "acceptance_tests.exe")
     env = clean_env(KINSHU_WINEPREFIX=os.path.join(ROOT, "build", "dist", "wineprefix"),
                     KINSHU_PROGRAM=exe)
+    # The code-page test's environment in English, as CTest runs it.
+    with open(os.path.join(ROOT, "tests", "acceptance", "english.env"), encoding="utf-8") as f:
+        english = dict(line.rstrip("\n").split("=", 1) for line in f if not line.startswith("#"))
     try:
         checks([("the tests from outside, in Japanese", [wine_run, program], env),
-                ("the code page, in English", [wine_run, program], dict(env, **english()))])
+                ("the code page, in English", [wine_run, program], dict(env, **english))])
     finally:
         run([wine_run, "--stop"], env=env, check=False, capture=True)
 
@@ -130,7 +133,7 @@ def stage_files(version, build, stage, url, ca, commit, when, name):
     os.makedirs(stage)
     exe = os.path.join(stage, "kinshu.exe")
     unsigned = os.path.join(build, "kinshu.exe")
-    pem = signature_file(version)
+    pem = os.path.join(ROOT, "dist", "signatures", version, "kinshu.exe.pem")
     signature = None
     if os.path.exists(pem):
         _, signature = attach(pem, unsigned, exe, ca)
@@ -146,7 +149,7 @@ def stage_files(version, build, stage, url, ca, commit, when, name):
         files["LICENSE.txt"] = f.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
     files["README.txt"] = readme_text(version, url, signature)
     files["BUILDINFO.txt"] = buildinfo_text(version, commit, when,
-                                            machine_record(signature is not None), url,
+                                            machine_record(), url,
                                             signature, name)
     files["SHA256SUMS"] = sums_text(files).encode("ascii")
     for f in FILES[1:]:
@@ -165,24 +168,21 @@ def rebuild(ca, tests=False):
     commit = current_commit()
     with locked(os.path.join(ROOT, "build", "dist.lock"), "another tools/dist in this tree"):
         version, build = build_targets("kinshu", *TESTS * tests, checks=False)
-        name = f"kinshu-{version}-win32"
-        stage = os.path.join(ROOT, "build", "dist", name)
-        tests_out = os.path.join(ROOT, "build", "dist", "tests")
-        for old in (stage, f"{stage}.zip", f"{stage}.zip.sha256", tests_out):
-            shutil.rmtree(old) if os.path.isdir(old) else (
-                os.path.exists(old) and os.remove(old))
+        name, dist = f"kinshu-{version}-win32", fresh_dist()
+        stage = os.path.join(dist, name)
         if tests:
-            os.makedirs(tests_out)
+            os.makedirs(os.path.join(dist, "tests"))
             for t in TESTS:
                 shutil.copyfile(os.path.join(build, "tests", f"{t}.exe"),
-                                os.path.join(tests_out, f"{t}.exe"))
+                                os.path.join(dist, "tests", f"{t}.exe"))
         files, exe = stage_files(version, build, stage, url, ca, commit, when, name)
         if tests:  # its bytes, as the build made them (tests/release/check.sh)
             checks([("the release check", ["bash", os.path.join(
                 ROOT, "tests", "release", "check.sh"), build, exe], None)], "w")
-        write_zip(f"{stage}.zip", name, files, when)
-        with open(f"{stage}.zip", "rb") as f:
-            digest = hashlib.sha256(f.read()).hexdigest()
+        data = zip_data(name, files, when)
+        with open(f"{stage}.zip", "wb") as f:
+            f.write(data)
+        digest = hashlib.sha256(data).hexdigest()
         with open(f"{stage}.zip.sha256", "w") as f:
             f.write(f"{digest}  {name}.zip\n")
         print(rel(f"{stage}.zip"))
@@ -196,12 +196,8 @@ def build_release(ca, where):
     goes where those checks pass."""
     root_lock = lock.read()
     run([os.path.join(ROOT, "tools", "setup"), "--release"])
-    dist = os.path.join(ROOT, "build", "dist")
     with locked(os.path.join(ROOT, "build", "dist.lock"), "another tools/dist in this tree"):
-        os.makedirs(dist, exist_ok=True)
-        for old in set(os.listdir(dist)) - {"wineprefix"}:  # the checks' Wine prefix stays
-            path = os.path.join(dist, old)
-            shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+        dist = fresh_dist()
 
         def checkout(tree):  # the tree as it is, commit and changes alike
             shutil.copytree(ROOT, tree, symlinks=True, ignore=lambda d, names: (
@@ -222,21 +218,3 @@ def build_release(ca, where):
         with open(zip_path + ".sha256") as f:
             print(rel(zip_path))
             print(f.read().strip())
-
-
-def detach_signature(signed_path, ca):
-    """Writes dist/signatures/VERSION/kinshu.exe.pem from an exe that a
-    signer returned, where that exe is this commit's kinshu.exe with an
-    Authenticode signature attached."""
-    if not os.path.isfile(signed_path):
-        raise Failed(f"{signed_path} is no file that can be read")
-    with locked(os.path.join(ROOT, "build", "dist.lock"), "another tools/dist in this tree"):
-        version, build = build_targets("kinshu", checks=False)
-    pem, info = take_signature(signed_path, os.path.join(build, "kinshu.exe"), ca)
-    out = signature_file(version)
-    os.makedirs(os.path.dirname(out), exist_ok=True)
-    with open(out, "wb") as f:
-        f.write(pem)
-    say(f"wrote {rel(out)}: the signature of {info['Signer']} "
-        f"(certificate {info['Certificate']}), valid with {ca}",
-        "commit it; tools/dist then attaches it to the kinshu.exe it builds")

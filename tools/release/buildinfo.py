@@ -7,7 +7,6 @@ import time
 from .lock import ENTRY
 from .outcome import Failed
 from .snapshot import TIMESTAMP
-from .zipform import dos_time
 
 URL = re.compile(r"https://[A-Za-z0-9.-]+(:[0-9]{1,5})?(/[A-Za-z0-9._~-]+)*")
 DATE_TIME = r"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"
@@ -31,19 +30,17 @@ FIELDS = {
     "Timestamp": re.compile(TEXT),
 }
 SIGNATURE_FIELDS = ("Unsigned exe", "Signer", "Certificate", "Signing time", "Timestamp")
-PACKAGE = re.compile(r"  ([a-z0-9][a-z0-9+.-]{0,60}) +([0-9][A-Za-z0-9.+~:-]{0,60})")
-PACKAGES_HEADING = "The Debian packages whose versions decide the bytes:"
 ROOT_PACKAGE = re.compile("  " + ENTRY)
 ROOT_HEADING = ("Every package of the build root, with its .deb's SHA-256, as Debian's snapshot "
                 "archive keeps them (tools/dist --restore makes a root of exactly these):")
-# A release's record names a few dozen packages and a build root of a few
-# hundred: these bounds keep a stranger's record from taking long to read.
-MAX_PACKAGES, MAX_ROOT = 100, 2000
+# A build root has a few hundred packages: the bound keeps a stranger's
+# record from taking long to read.
+MAX_ROOT = 2000
 HEADING = re.compile(r"kinshu ([0-9]+\.[0-9]+\.[0-9]+) for 32-bit Windows: how this zip was built")
 
 
 def parse_buildinfo(data):
-    """BUILDINFO.txt's fields, package list and closing text, each line in
+    """BUILDINFO.txt's fields and its build root's packages, each line in
     its one form (CRLF line ends, printable UTF-8). Raises Failed, naming
     the line or the field that is not."""
     try:
@@ -57,7 +54,7 @@ def parse_buildinfo(data):
     heading = HEADING.fullmatch(lines[0])
     if not heading or lines[1:2] != [""]:
         raise Failed(f"BUILDINFO.txt's first line is not its heading: {lines[0][:100]!r}")
-    info = {"version": heading[1], "packages": [], "rest": []}
+    info = {"version": heading[1], "root": []}
     at = 2
     while at < len(lines) and lines[at] != "":
         name, sep, value = lines[at].partition(":")
@@ -71,47 +68,26 @@ def parse_buildinfo(data):
     for name in ("Commit", "Source date", "Built on"):
         if name not in info:
             raise Failed(f"BUILDINFO.txt has no field {name!r}")
-    date, epoch = FIELDS["Source date"].fullmatch(info["Source date"]).groups()
-    dos_time(int(epoch))
-    if time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(int(epoch))) != date:
-        raise Failed("BUILDINFO.txt's source date and SOURCE_DATE_EPOCH disagree")
-    info["epoch"] = epoch
-    at += 1
-    if lines[at:at + 1] == [PACKAGES_HEADING]:
-        info["packages"], at = section(lines, at + 1, PACKAGE, 1, MAX_PACKAGES,
-                                       "a Debian package and version")
-    info["root"] = []
-    if lines[at + 1:at + 2] == [ROOT_HEADING]:
-        info["root"], at = section(lines, at + 2, ROOT_PACKAGE, 2, MAX_ROOT,
-                                   "a package of the build root, its version and its SHA-256")
-    info["rest"] = lines[at:]
-    if not info["packages"]:
-        raise Failed("BUILDINFO.txt names no packages")
+    start = at + 2 if lines[at + 1:at + 2] == [ROOT_HEADING] else len(lines)
+    seen = set()
+    for line in lines[start:]:  # one pass, whatever the record holds
+        m = ROOT_PACKAGE.fullmatch(line)
+        if line == "":
+            break
+        if not m or m.groups()[:2] in seen or len(seen) == MAX_ROOT:
+            raise Failed("BUILDINFO.txt has a line that is not a package of the build root, its "
+                         f"version and its SHA-256, once ({MAX_ROOT} at most): {line[:100]!r}")
+        seen.add(m.groups()[:2])
+        info["root"].append(m.groups())
     if bool(info["root"]) != ("Snapshot" in info):
         raise Failed("BUILDINFO.txt must name a snapshot and the build root's packages "
                      "together, or neither")
     return info
 
 
-def section(lines, at, form, key, limit, what):
-    """The lines of a package section from AT to its blank line, each in
-    FORM, its first KEY groups once, LIMIT at most: their groups, and where
-    the section ends. One pass, whatever the record holds."""
-    found, seen = [], set()
-    while at < len(lines) and lines[at] != "":
-        m = form.fullmatch(lines[at])
-        if not m or m.groups()[:key] in seen or len(found) == limit:
-            raise Failed(f"BUILDINFO.txt has a package line that is not {what}, once ({limit} at "
-                         f"most): {lines[at][:100]!r}")
-        seen.add(m.groups()[:key])
-        found.append(m.groups())
-        at += 1
-    return found, at
-
-
 def buildinfo_text(version, commit, when, machine, url, signature, name):
     """BUILDINFO.txt: how the zip was built, and how to build it again.
-    MACHINE: "Built on", "Snapshot" (or None), "packages" and "root"."""
+    MACHINE: "Built on", and "Snapshot" and "root" (or None)."""
     date = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(when))
     lines = [f"kinshu {version} for 32-bit Windows: how this zip was built", "",
              f"Commit:        {commit}",
@@ -122,10 +98,10 @@ def buildinfo_text(version, commit, when, machine, url, signature, name):
     if url:
         lines.append(f"Project page:  {url}")
     lines.append(f"Signed:        {'yes' if signature else 'no'}")
-    for field in SIGNATURE_FIELDS:
-        if signature:
-            lines.append(f"{field + ':':<15}{signature[field]}")
-    lines += [""] + machine_lines(machine) + [""]
+    lines += [f"{field + ':':<15}{signature[field]}" for field in SIGNATURE_FIELDS if signature]
+    lines.append("")
+    if machine["root"]:
+        lines += [ROOT_HEADING, *(f"  {n}:{a} {v} {sha}" for n, a, v, sha in machine["root"]), ""]
     if not re.fullmatch(HEX40, commit):
         lines += ["It was built from changes that were never committed, so it cannot",
                   "be built again: it is no release."]
@@ -140,15 +116,3 @@ def buildinfo_text(version, commit, when, machine, url, signature, name):
                   "which makes that root with mmdebstrap (as any user), each .deb vouched",
                   "for by Debian's signed indexes; tools/dist --restore makes it alone."]
     return ("\r\n".join(lines) + "\r\n").encode("utf-8")
-
-
-def package_line(name, version):
-    return f"  {name:<28} {version}"
-
-
-def machine_lines(machine):
-    """The packages' sections of BUILDINFO.txt, for MACHINE."""
-    lines = [PACKAGES_HEADING] + [package_line(p, v) for p, v in machine["packages"]]
-    if machine["root"]:
-        lines += ["", ROOT_HEADING] + [f"  {n}:{a} {v} {sha}" for n, a, v, sha in machine["root"]]
-    return lines

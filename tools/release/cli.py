@@ -15,7 +15,7 @@ import textwrap
 
 from . import lock, outcome
 from .authenticode import SYSTEM_CA
-from .build import build_release, detach_signature, rebuild
+from .build import build_release, rebuild
 from .contents import read_zip
 from .outcome import CannotCompare, Exit, Failed, NotTheRelease, Usage, say
 from .processes import ROOT, end_on_signals
@@ -48,8 +48,6 @@ def parser():
                        "resolved from the Debian mirror")
     modes.add_argument("--rebuild", action="store_true", help="the zip, built with this "
                        "machine's packages: what runs in a root; elsewhere a development build")
-    modes.add_argument("--detach-signature", metavar="SIGNED", help="dist/signatures/VERSION/"
-                       "kinshu.exe.pem, the signature of SIGNED, this commit's kinshu.exe signed")
     modes.add_argument("--release-notes", nargs="?", const="", metavar="TAG", help="the section "
                        "of CHANGELOG.md for the version in project(); TAG must be vVERSION")
     p.add_argument("--json", action="store_true", help="--verify's verdict as one JSON object "
@@ -91,7 +89,7 @@ def where(args):
 def checked(argv):
     """The command's words, read; Usage where they do not go together."""
     args = parser().parse_args(argv)
-    rooted = not (args.rebuild or args.detach_signature or args.release_notes is not None)
+    rooted = not (args.rebuild or args.release_notes is not None)
     for wrong, why in ((args.json and not args.verify, "--json goes with --verify"),
                        (args.with_tests and not args.rebuild, "--with-tests goes with --rebuild"),
                        (args.time and not args.lock, "--time goes with --lock"),
@@ -156,8 +154,6 @@ def run_mode(args):
                       lock.read().suite if os.path.exists(lock.PATH) else "bookworm", mode(), w["debs"])
         elif args.release_notes is not None:
             print(release_notes(*[args.release_notes] * bool(args.release_notes)))
-        elif args.detach_signature:
-            detach_signature(os.path.abspath(args.detach_signature), ca)
         elif args.rebuild:
             rebuild(ca, args.with_tests)
         else:

@@ -135,14 +135,13 @@ def make(mirror, address, keyring, stamp, suite, mode, keep=None):
         say(f"resolving the build root of Debian {suite} from {mirror} with mmdebstrap (the log: {log})")
         if logged(command, log, None) != 0:
             raise CannotCompare(f"mmdebstrap could not make the root from {mirror}; see {log}")
-        with open(os.path.join(work, "installed")) as f:
-            keys = [tuple(re.fullmatch(r"([^:]+):([^=]+)=(.+)", line).groups()) for line in f.read().split()]
-        with open(os.path.join(work, "stanzas"), encoding="utf-8", errors="replace") as f:
-            sums = stanzas(f.read())
-        with open(os.path.join(work, "dates")) as f:
-            dates = [line.split(":", 1)[1].strip() for line in f]
-        with open(os.path.join(work, "built_on")) as f:
-            built_on = f.read().strip()
+        said = {}
+        for name in ("installed", "stanzas", "dates", "built_on"):
+            with open(os.path.join(work, name), encoding="utf-8", errors="replace") as f:
+                said[name] = f.read()
+    keys = [tuple(re.fullmatch(r"([^:]+):([^=]+)=(.+)", line).groups()) for line in said["installed"].split()]
+    sums, built_on = stanzas(said["stanzas"]), said["built_on"].strip()
+    dates = [line.split(":", 1)[1].strip() for line in said["dates"].splitlines()]
     unsigned = [apt_name(*k) for k in keys if k not in sums]
     if unsigned:
         raise Failed("the mirror's indexes give no SHA-256 for " + ", ".join(unsigned))

@@ -64,11 +64,10 @@ def releases(code, path):
 
 def release(tag, code, path):
     for r in releases(code, path):
-        if r.get("tag_name") == tag and r.get("draft"):
-            raise Stop(f"a draft release of {tag} was left behind (by a cancelled run): delete "
-                       f"it (gh release delete {tag} --yes), then run the job again")
         if r.get("tag_name") == tag:
-            raise Stop(f"a release of {tag} exists already: nothing is published again")
+            raise Stop(f"a draft release of {tag} was left behind (by a cancelled run): delete "
+                       f"it (gh release delete {tag} --yes), then run the job again" if r.get("draft")
+                       else f"a release of {tag} exists already: nothing is published again")
     return {}
 
 

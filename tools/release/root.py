@@ -160,19 +160,12 @@ def cache(folder, shas, archives):
     return taken
 
 
-def ended_with_us():
-    """In mmdebstrap, before it runs: SIGTERM when this process dies, so
-    that it cleans up instead of running on alone."""
-    ctypes.CDLL(None).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-
-
 def make(lock, where, target, log_path, hooks=(), before=None, after=None, keep=None):
     """Makes a root of exactly LOCK with mmdebstrap into TARGET, in a folder
     of this run's (WORK), removed however it ends: BEFORE(WORK) first, the
     customize HOOKS once the root is held against the lock (and the .debs
     that apt fetched copied to KEEP, a cache for the next run, however the
-    hooks end),
-    AFTER(WORK) last. In the hooks, WORK stands for the run's folder. WHERE:
+    hooks end), AFTER(WORK) last. In the hooks, WORK stands for the run's folder. WHERE:
     {debs, address, mirror, keyring}. The time it took."""
     lock.check()
     start, how = time.monotonic(), mode()
@@ -243,7 +236,10 @@ def build(lock, where, hooks, target, log_path, work, how, keep, taken):
         f"{log_path})")
     # mmdebstrap makes its root in TMPDIR as this user, for the namespace:
     # in WORK, which others cannot list.
-    code = logged(command, log_path, clean_env(TMPDIR=work), preexec=ended_with_us)
+    # In mmdebstrap, before it runs: SIGTERM when this process dies
+    # (PR_SET_PDEATHSIG), so that it cleans up instead of running on alone.
+    code = logged(command, log_path, clean_env(TMPDIR=work),
+                  preexec=lambda: ctypes.CDLL(None).prctl(1, signal.SIGTERM))
     installed, checked = (os.path.join(work, f) for f in ("installed", "checked"))
     if os.path.exists(checked):
         with open(installed) as f, open(checked, errors="replace") as g:
@@ -273,9 +269,8 @@ def failure(output, work):
     unfetched = sorted({urllib.parse.unquote(name) for name in re.findall(
         r"^E: Failed to fetch \S*/([^/\s]+\.deb) ", output, re.M)})
     if unfetched:
-        more = f" and {len(unfetched) - 5} more" if len(unfetched) > 5 else ""
-        why.append("neither the mirror nor the snapshot archive gave "
-                   + ", ".join(unfetched[:5]) + more
+        why.append("neither the mirror nor the snapshot archive gave " + ", ".join(unfetched[:5])
+                   + (f" and {len(unfetched) - 5} more" if len(unfetched) > 5 else "")
                    + ": run it again later, or give --debs a folder that holds them")
     return "".join(f"; {w}" for w in why)
 

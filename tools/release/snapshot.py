@@ -37,13 +37,13 @@ def check_time(stamp):
     """STAMP, a snapshot's time: one that has passed (a snapshot is the
     archive as it was then); Failed where it names no such time."""
     try:
-        when = calendar.timegm(time.strptime(stamp, "%Y%m%dT%H%M%SZ"))
+        if re.fullmatch(TIMESTAMP, stamp) and calendar.timegm(
+                time.strptime(stamp, "%Y%m%dT%H%M%SZ")) <= time.time():
+            return stamp
     except ValueError:
-        when = None
-    if not re.fullmatch(TIMESTAMP, stamp) or when is None or when > time.time():
-        raise Failed(f"the snapshot {stamp} is no time of Debian's snapshot archive: no "
-                     "signed index can vouch for its packages")
-    return stamp
+        pass
+    raise Failed(f"the snapshot {stamp} is no time of Debian's snapshot archive: no "
+                 "signed index can vouch for its packages")
 
 
 def sources(address, stamp, suite, keyring):

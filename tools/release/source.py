@@ -64,12 +64,6 @@ def date_ja(date):
     return f"{year}年{month}月{day}日"
 
 
-def copyright_line():
-    """LICENSE's copyright notice, the one place of its years and holder."""
-    with open(os.path.join(ROOT, "LICENSE"), encoding="utf-8") as f:
-        return next(line.strip() for line in f if line.startswith("Copyright"))
-
-
 def readme_text(version, url, signature):
     """The user's read-me from dist/README.txt.in: @VERSION@, @DATE@,
     @DATE_JA@ (the version's date in CHANGELOG.md), @PROJECT_URL@,
@@ -89,6 +83,8 @@ def readme_text(version, url, signature):
                                                          else "") for i, (v, d) in enumerate(dated)],
         "@HISTORY_EN@": [f"- {v} ({d})" + (": the first release." if i == len(dated) - 1 else "")
                          for i, (v, d) in enumerate(dated)]}
+    with open(os.path.join(ROOT, "LICENSE"), encoding="utf-8") as f:  # its years and holder
+        copyright_line = next(line.strip() for line in f if line.startswith("Copyright"))
     keep = {"@URL@": bool(url), "@NO_URL@": not url,
             "@SIGNED@": bool(signature), "@UNSIGNED@": not signature}
     values = {"@VERSION@": version,
@@ -96,7 +92,7 @@ def readme_text(version, url, signature):
               "@DATE_JA@": date_ja(date) if date else "未公開（開発版）",
               "@PROJECT_URL@": url or "",
               "@PUBLISHER@": signature["Publisher"] if signature else "",
-              "@COPYRIGHT@": copyright_line()}
+              "@COPYRIGHT@": copyright_line}
     with open(os.path.join(ROOT, "dist", "README.txt.in"), encoding="utf-8") as f:
         template = f.read().splitlines()
     out = []

@@ -8,24 +8,20 @@
 # is removed however it ends; a zip that records no build root (a
 # development build) is answered at once.
 
-import functools
 import hashlib
 import os
 import re
 import shutil
 import tempfile
 
-from .authenticode import osslsigncode_verify, signature_of
 from .buildinfo import HEX40
-from .contents import Release, read_zip
+from .contents import FILES, Release, read_zip
 from .lock import from_record
 from .outcome import CannotCompare, Exit, Failed, say
 from .processes import ROOT, SYSTEM_PATH, clean_env, git, run, signals_held
 from .provenance import check_release
 from .root import in_root
-from .snapshot import check_time
 from .verdicts import compare
-from .zipform import FILES
 
 # What the checkout must not take from any configuration: line ends changed,
 # a file system monitor or hooks run.
@@ -33,25 +29,19 @@ CHECKOUT_SETTINGS = (("core.autocrlf", "false"), ("core.eol", "lf"),
                      ("core.fsmonitor", "false"), ("core.hooksPath", os.devnull))
 
 
-def isolated_env(home, **extra):
-    """The environment of the checkout and the rebuild: clean, with a HOME of
-    its own and none of the caller's git configuration, but the directories
-    that the caller marked safe (so that sudo and safe.directory work as
-    with plain git)."""
-    settings = CHECKOUT_SETTINGS + tuple(("safe.directory", d) for d in safe_directories())
+def isolated_env(home):
+    """The environment of the checkout: clean, with a HOME of its own and
+    none of the caller's git configuration, but the directories that the
+    caller's system and global configuration mark safe (so that sudo and
+    safe.directory work as with plain git)."""
+    safe = run(["git", "config", "--get-all", "safe.directory"], cwd="/", capture=True,
+               check=False).stdout.decode("utf-8", "replace").splitlines()
+    settings = CHECKOUT_SETTINGS + tuple(("safe.directory", d) for d in safe)
     env = clean_env(HOME=home, GIT_CONFIG_NOSYSTEM="1", GIT_CONFIG_GLOBAL=os.devnull,
-                    GIT_CONFIG_COUNT=str(len(settings)), **extra)
+                    GIT_CONFIG_COUNT=str(len(settings)))
     for i, (key, value) in enumerate(settings):
         env.update({f"GIT_CONFIG_KEY_{i}": key, f"GIT_CONFIG_VALUE_{i}": value})
     return env
-
-
-@functools.lru_cache(maxsize=None)
-def safe_directories():
-    """The directories that the caller's system and global git configuration
-    mark safe; asked once a run."""
-    return run(["git", "config", "--get-all", "safe.directory"], cwd="/", capture=True,
-               check=False).stdout.decode("utf-8", "replace").splitlines()
 
 
 def rebuild(theirs, ca, where):
@@ -62,14 +52,10 @@ def rebuild(theirs, ca, where):
     run's own, kept where the rebuild fails."""
     info = theirs.info
     commit = info["Commit"]
-    verify_dir = os.path.join(ROOT, "build", "verify")
-    try:
-        os.makedirs(verify_dir, exist_ok=True)
-        fd, log_path = tempfile.mkstemp(prefix=f"{commit[:12]}-", suffix=".log", dir=verify_dir)
-        os.close(fd)
-    except OSError as e:
-        raise CannotCompare(f"this clone cannot be written ({e.strerror}): a verify keeps its "
-                            f"log in {verify_dir}")
+    os.makedirs(os.path.join(ROOT, "build", "verify"), exist_ok=True)
+    fd, log_path = tempfile.mkstemp(prefix=f"{commit[:12]}-", suffix=".log",
+                                    dir=os.path.join(ROOT, "build", "verify"))
+    os.close(fd)
     signed_ca = ca if info.get("Signed") == "yes" else None
 
     def checkout(tree):
@@ -100,9 +86,9 @@ def rebuild(theirs, ca, where):
             hint = (f"; the rebuild checks the committed signature with the CAs of {signed_ca} "
                     "(--ca FILE)" if signed_ca else "")
             raise CannotCompare(f"{e}{hint}") from None
-        made = os.path.join(out, f"{theirs.folder}.zip")
+        made = os.path.join(out, f"kinshu-{info['version']}-win32.zip")
         if not os.path.exists(made):
-            raise CannotCompare(f"the commit's tools/dist made no {theirs.folder}.zip (its "
+            raise CannotCompare(f"the commit's tools/dist made no {os.path.basename(made)} (its "
                                 f"output is kept in {log_path})")
         with open(made, "rb") as f:
             data = f.read()
@@ -117,18 +103,6 @@ def rebuild(theirs, ca, where):
             shutil.rmtree(out, ignore_errors=True)
 
 
-def check_signature(theirs):
-    """A signed kinshu.exe's signature says what its BUILDINFO.txt records
-    (osslsigncode decides later whether it signs the exe's bytes)."""
-    try:
-        signature = signature_of(theirs.files["kinshu.exe"])
-    except Failed as e:
-        raise Failed(f"its BUILDINFO.txt says kinshu.exe is signed, but {e}")
-    for field in ("Signer", "Certificate", "Signing time", "Timestamp"):
-        if signature[field] != theirs.info.get(field):
-            raise Failed(f"its BUILDINFO.txt's {field!r} is not what the signature says")
-
-
 def verify(zip_path, ca, where, facts):
     """The verdict on ZIP: exit code, lines and verdict; FACTS, the zip's
     commit, tag, SHA-256 and the files that differ, filled in as they are
@@ -140,8 +114,6 @@ def verify(zip_path, ca, where, facts):
                  sha256=hashlib.sha256(theirs.data).hexdigest())
     say(f"{zip_path}: kinshu {info['version']}, says it was built from commit "
         f"{info['Commit']} on {info['Built on']}")
-    if theirs.folder != f"kinshu-{info['version']}-win32":
-        raise Failed(f"its folder {theirs.folder} is not the version its BUILDINFO.txt names")
     if not re.fullmatch(HEX40, info["Commit"]):
         raise Failed("its BUILDINFO.txt says that it was built from changes that were "
                      "never committed: it cannot be built again, so it is no release")
@@ -149,24 +121,13 @@ def verify(zip_path, ca, where, facts):
         return Exit.NOT_VERIFIED, [], [
             "NOT VERIFIED: a development build, made with the packages of some machine: its "
             "BUILDINFO.txt records no build root, so nothing can build it again to compare"]
-    check_time(info["Snapshot"])
-    signed = info.get("Signed") == "yes"
-    if signed:
-        check_signature(theirs)
     release = check_release(info)
     made = rebuild(theirs, ca, where)
     try:
         ours = Release(made, "the rebuild's zip")
     except Failed as e:  # the rebuild's zip, not the one judged
         raise CannotCompare(str(e))
-    signature = None
-    if signed:
-        with tempfile.TemporaryDirectory() as work:
-            exe = os.path.join(work, "kinshu.exe")
-            with open(exe, "wb") as f:
-                f.write(theirs.files["kinshu.exe"])
-            signature = (ca, *osslsigncode_verify(exe, ca))
-    code, lines, verdict = compare(theirs, ours, signature)
+    code, lines, verdict = compare(theirs, ours, ca)
     facts["differ"] = [f for f in FILES if theirs.files[f] != ours.files[f]]
     if code != Exit.VERIFIED and shutil.which("diffoscope", path=SYSTEM_PATH):
         fd, kept = tempfile.mkstemp(prefix=f"{info['Commit'][:12]}-", suffix="-rebuilt.zip",
