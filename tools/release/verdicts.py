@@ -33,8 +33,8 @@ def compare(theirs, ours, ca=None):
     if theirs.folder != ours.folder:
         differ.insert(0, "its folder")
     what = (", ".join(differ) + (" differ" if len(differ) > 1 else " differs") if differ else
-            "its files are the rebuild's, but its own bytes (a header, a deflate stream) are not "
-            "the zip that tools/dist writes of them")
+            "its files are the rebuild's, but its own bytes (headers, compressed data, a "
+            "comment) are not the zip that tools/dist writes of them")
     return Exit.FAILED, lines, [
         f"FAILED: the zip (SHA-256 {digest}) is not what its commit builds "
         f"(SHA-256 {hashlib.sha256(ours.data).hexdigest()}): {what}"]
