@@ -71,9 +71,9 @@ def parse_buildinfo(data):
     start = at + 2 if lines[at + 1:at + 2] == [ROOT_HEADING] else len(lines)
     seen = set()
     for line in lines[start:]:  # one pass, whatever the record holds
-        m = ROOT_PACKAGE.fullmatch(line)
         if line == "":
             break
+        m = ROOT_PACKAGE.fullmatch(line)
         if not m or m.groups()[:2] in seen or len(seen) == MAX_ROOT:
             raise Failed("BUILDINFO.txt has a line that is not a package of the build root, its "
                          f"version and its SHA-256, once ({MAX_ROOT} at most): {line[:100]!r}")

@@ -17,7 +17,8 @@ import time
 
 from .outcome import CannotCompare, Failed, say
 from .processes import ROOT, logged
-from .snapshot import ROOT_OPTIONS, TIMESTAMP, Index, apt_name, check_time, sources, stanzas
+from .snapshot import (INSTALLED, ROOT_OPTIONS, TIMESTAMP, Index, apt_name, check_time, sources,
+                       stanzas)
 
 PATH = os.path.join(ROOT, "dist", "build-root.lock")
 ENTRY = r"([a-z0-9][a-z0-9+.-]{0,60}):([a-z0-9]{1,20}) ([0-9][A-Za-z0-9.+~:-]{0,60}) ([0-9a-f]{64})"
@@ -118,15 +119,14 @@ def make(mirror, address, keyring, stamp, suite, mode, keep=None):
     with tempfile.TemporaryDirectory(prefix="kinshu-lock-") as work:
         with open(os.path.join(work, "sources"), "w") as f:
             f.write(sources(mirror, None, suite, keyring))
-        q, out = shlex.quote, shlex.quote(work)
-        query = "${db:Status-Abbrev}${Package}:${Architecture}=${Version}\\n"
+        out = shlex.quote(work)
         # This machine's apt-cache reads the root's indexes (mmdebstrap's APT_CONFIG).
-        hooks = [f"chroot \"$1\" dpkg-query -W -f={q(query)} | sed -n 's/^ii //p' >{out}/installed",
-                 f"sed s/:[a-z0-9]*=/=/ <{out}/installed | APT_CONFIG=\"$MMDEBSTRAP_APT_CONFIG\" "
+        hooks = [f"{INSTALLED} >{out}/installed",
+                 f"sed 's/:[a-z0-9]* /=/' <{out}/installed | APT_CONFIG=\"$MMDEBSTRAP_APT_CONFIG\" "
                  f"xargs apt-cache show --no-all-versions >{out}/stanzas",
                  f"grep -h '^Date:' \"$1\"/var/lib/apt/lists/*InRelease >{out}/dates",
                  f". \"$1\"/etc/os-release && echo \"Debian $VERSION_ID ($VERSION_CODENAME)\" >{out}/built_on"]
-        hooks += [f"sync-out /var/cache/apt/archives {q(keep)}"] if keep else []
+        hooks += [f"sync-out /var/cache/apt/archives {shlex.quote(keep)}"] if keep else []
         command = ["mmdebstrap", f"--mode={mode}", *ROOT_OPTIONS, "--include=" + ",".join(wanted),
                    *(f"--customize-hook={h}" for h in hooks), suite, "/dev/null",
                    os.path.join(work, "sources")]
@@ -139,7 +139,8 @@ def make(mirror, address, keyring, stamp, suite, mode, keep=None):
         for name in ("installed", "stanzas", "dates", "built_on"):
             with open(os.path.join(work, name), encoding="utf-8", errors="replace") as f:
                 said[name] = f.read()
-    keys = [tuple(re.fullmatch(r"([^:]+):([^=]+)=(.+)", line).groups()) for line in said["installed"].split()]
+    keys = [tuple(re.fullmatch(r"([^:]+):(\S+) (.+)", line).groups())
+            for line in said["installed"].splitlines()]
     sums, built_on = stanzas(said["stanzas"]), said["built_on"].strip()
     dates = [line.split(":", 1)[1].strip() for line in said["dates"].splitlines()]
     unsigned = [apt_name(*k) for k in keys if k not in sums]

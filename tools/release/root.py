@@ -28,7 +28,7 @@ import urllib.parse
 
 from .outcome import CannotCompare, Failed, say
 from .processes import clean_env, logged, run, signals_held
-from .snapshot import FETCH, ROOT_OPTIONS, Index, apt_name, check_time, sources
+from .snapshot import FETCH, INSTALLED, ROOT_OPTIONS, Index, apt_name, check_time, sources
 
 ROOM = 4 << 30  # a root and its rebuild take about 1.5 GB
 PREFIX = "kinshu-root-"
@@ -36,8 +36,7 @@ PREFIX = "kinshu-root-"
 # installed packages must be the locked versions, and each locked .deb in
 # apt's cache, under apt's own name, must have the locked SHA-256
 # (mmdebstrap keeps every .deb it installs); otherwise mmdebstrap stops.
-CHECK = ["""chroot "$1" dpkg-query -W -f='${db:Status-Abbrev}${Package}:${Architecture} ${Version}\\n' |
-sed -n 's/^ii //p' | LC_ALL=C sort >"$1"/root/installed && cd "$1"/var/cache/apt/archives &&
+CHECK = [INSTALLED + """ | LC_ALL=C sort >"$1"/root/installed && cd "$1"/var/cache/apt/archives &&
 { sha256sum --strict --check WORK/debs.sha256 >"$1"/root/checked 2>&1 || true; }""",
          "download /root/installed WORK/installed", "download /root/checked WORK/checked",
          """cmp -s WORK/versions WORK/installed && ! grep -qv ': OK$' WORK/checked &&
@@ -165,8 +164,8 @@ def make(lock, where, target, log_path, hooks=(), before=None, after=None, keep=
     of this run's (WORK), removed however it ends: BEFORE(WORK) first, the
     customize HOOKS once the root is held against the lock (and the .debs
     that apt fetched copied to KEEP, a cache for the next run, however the
-    hooks end), AFTER(WORK) last. In the hooks, WORK stands for the run's folder. WHERE:
-    {debs, address, mirror, keyring}. The time it took."""
+    hooks end), AFTER(WORK) last. In the hooks, WORK stands for the run's
+    folder. WHERE: {debs, address, mirror, keyring}. The time it took."""
     lock.check()
     start, how = time.monotonic(), mode()
     work = workspace(how)

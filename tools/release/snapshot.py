@@ -25,6 +25,10 @@ FETCH = os.path.join(ROOT, "dist", "apt-fetch.conf")
 # needs perl.
 ROOT_OPTIONS = ["--variant=essential", "--skip=essential/unlink",
                 "--hook-dir=/usr/share/mmdebstrap/hooks/merged-usr"]
+# In mmdebstrap's hooks: what dpkg has installed in the root "$1", a line
+# "name:arch version" for each package.
+INSTALLED = ("chroot \"$1\" dpkg-query -W -f='${db:Status-Abbrev}${Package}:${Architecture} "
+             "${Version}\\n' | sed -n 's/^ii //p'")
 
 
 def apt_name(name, arch, version):

@@ -23,6 +23,8 @@ from .provenance import check_release
 from .root import in_root
 from .verdicts import compare
 
+KEPT = os.path.join(ROOT, "build", "verify")  # a failed rebuild's log, a differing rebuild's zip
+
 # What the checkout must not take from any configuration: line ends changed,
 # a file system monitor or hooks run.
 CHECKOUT_SETTINGS = (("core.autocrlf", "false"), ("core.eol", "lf"),
@@ -52,9 +54,8 @@ def rebuild(theirs, ca, where):
     run's own, kept where the rebuild fails."""
     info = theirs.info
     commit = info["Commit"]
-    os.makedirs(os.path.join(ROOT, "build", "verify"), exist_ok=True)
-    fd, log_path = tempfile.mkstemp(prefix=f"{commit[:12]}-", suffix=".log",
-                                    dir=os.path.join(ROOT, "build", "verify"))
+    os.makedirs(KEPT, exist_ok=True)
+    fd, log_path = tempfile.mkstemp(prefix=f"{commit[:12]}-", suffix=".log", dir=KEPT)
     os.close(fd)
     signed_ca = ca if info.get("Signed") == "yes" else None
 
@@ -131,7 +132,7 @@ def verify(zip_path, ca, where, facts):
     facts["differ"] = [f for f in FILES if theirs.files[f] != ours.files[f]]
     if code != Exit.VERIFIED and shutil.which("diffoscope", path=SYSTEM_PATH):
         fd, kept = tempfile.mkstemp(prefix=f"{info['Commit'][:12]}-", suffix="-rebuilt.zip",
-                                    dir=os.path.join(ROOT, "build", "verify"))
+                                    dir=KEPT)
         with open(fd, "wb") as f:
             f.write(ours.data)
         lines.append(f"what differs, file by file: diffoscope {zip_path} {kept}")
